@@ -1,0 +1,58 @@
+// The trading engine's entry point: dllMF and the bar record it reads.
+//
+// The engine computes over arrays that the caller owns and passes again on every call; it keeps no
+// state of its own apart from a per-thread pseudo-random generator. The positions inside every
+// argument block are named in layout.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(_WIN32)
+#define VALDREM_STDCALL __stdcall
+#define VALDREM_API
+#else
+#define VALDREM_STDCALL
+#define VALDREM_API __attribute__((visibility("default")))
+#endif
+
+// Entry points reached by foreign callers realign the stack: code built by other compilers keeps
+// only the 4-byte alignment of the 32-bit Windows ABI.
+#if defined(__i386__)
+#define VALDREM_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define VALDREM_ENTRY
+#endif
+
+#pragma pack(push, 1)
+// The terminal's bar record: 44 bytes, fields back to back. Low comes before high.
+struct RateInfo {
+  std::int32_t time;  // Unix seconds; the engine does not read it
+  double open;
+  double low;
+  double high;
+  double close;
+  double volume;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(RateInfo) == 44, "RateInfo must match the terminal's 44-byte record");
+static_assert(offsetof(RateInfo, open) == 4 && offsetof(RateInfo, low) == 12 &&
+                  offsetof(RateInfo, high) == 20 && offsetof(RateInfo, close) == 28 &&
+                  offsetof(RateInfo, volume) == 36,
+              "RateInfo fields must be packed");
+
+extern "C" {
+
+// Runs one engine operation selected by `mode` (0 update, 1 entry signal, 2 pending-order price,
+// 3 exit level) over the caller's blocks. Never throws; reports through settings row 0 and the
+// result. Exported from the Windows DLL under this undecorated name with the stdcall convention
+// (the callee removes its 96 bytes of arguments).
+VALDREM_API VALDREM_ENTRY double VALDREM_STDCALL
+dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
+      double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,
+      double* lineBuffers, int* engineState, int* symbolInts, double* symbolReals, int* symbolTimes,
+      int* orderInts, double* orderReals, int* orderTimes, const RateInfo* rates, int rateCount,
+      int symbolIndex, int orderType, int orderIndex, int reserved, const char* reservedText);
+
+}  // extern "C"

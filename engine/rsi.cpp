@@ -1,0 +1,7 @@
+#include "lines.h"
+
+namespace Engine {
+
+void UpdateRsi(const Call&) {}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+#include "blocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace EngineTest {
+
+double Blocks::Run(int mode, bool withRates) {
+  return withRates ? Run(mode, static_cast<int>(rates.size()))
+                   : dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
+                           bandLevels.data(), rsiLevels.data(), rsiBuffers.data(),
+                           rsiLossBuffers.data(), rsiGainBuffers.data(), lineBuffers.data(),
+                           engineState.data(), symbolInts.data(), symbolReals.data(),
+                           symbolTimes.data(), orderInts.data(), orderReals.data(),
+                           orderTimes.data(), nullptr, static_cast<int>(rates.size()),
+                           symbolIndex, orderType, orderIndex, 0, "");
+}
+
+double Blocks::Run(int mode, int rateCount) {
+  return dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
+               rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(), rsiGainBuffers.data(),
+               lineBuffers.data(), engineState.data(), symbolInts.data(), symbolReals.data(),
+               symbolTimes.data(), orderInts.data(), orderReals.data(), orderTimes.data(),
+               rates.data(), rateCount, symbolIndex, orderType, orderIndex, 0, "");
+}
+
+namespace {
+
+template <typename T, std::size_t N>
+void Compare(const char* name, const std::array<T, N>& a, const std::array<T, N>& b,
+             std::vector<std::string>& out) {
+  for (std::size_t i = 0; i < N; ++i) {
+    // Bitwise, so that NaN equals NaN and -0.0 differs from 0.0.
+    if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0) {
+      out.push_back(std::string(name) + "[" + std::to_string(i) + "]");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Differences(const Blocks& x, const Blocks& y) {
+  std::vector<std::string> out;
+  Compare("settings", x.settings, y.settings, out);
+  Compare("limitLevels", x.limitLevels, y.limitLevels, out);
+  Compare("breakoutLevels", x.breakoutLevels, y.breakoutLevels, out);
+  Compare("bandLevels", x.bandLevels, y.bandLevels, out);
+  Compare("rsiLevels", x.rsiLevels, y.rsiLevels, out);
+  Compare("rsiBuffers", x.rsiBuffers, y.rsiBuffers, out);
+  Compare("rsiLossBuffers", x.rsiLossBuffers, y.rsiLossBuffers, out);
+  Compare("rsiGainBuffers", x.rsiGainBuffers, y.rsiGainBuffers, out);
+  Compare("lineBuffers", x.lineBuffers, y.lineBuffers, out);
+  Compare("engineState", x.engineState, y.engineState, out);
+  Compare("symbolInts", x.symbolInts, y.symbolInts, out);
+  Compare("symbolReals", x.symbolReals, y.symbolReals, out);
+  Compare("symbolTimes", x.symbolTimes, y.symbolTimes, out);
+  Compare("orderInts", x.orderInts, y.orderInts, out);
+  Compare("orderReals", x.orderReals, y.orderReals, out);
+  Compare("orderTimes", x.orderTimes, y.orderTimes, out);
+  return out;
+}
+
+std::vector<RateInfo> MakeHistory(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> step(-20, 20);
+  std::uniform_int_distribution<int> wick(0, 15);
+  std::vector<RateInfo> bars;
+  bars.reserve(count);
+  // Prices on a 0.00001 grid, as a five-digit quote.
+  int close = 110000;
+  for (int i = 0; i < count; ++i) {
+    const int open = close;
+    close = open + step(random);
+    const int high = std::max(open, close) + wick(random);
+    const int low = std::min(open, close) - wick(random);
+    bars.push_back(RateInfo{1700000000 + 60 * i, open * 1e-5, low * 1e-5, high * 1e-5,
+                            close * 1e-5, 100.0 + i});
+  }
+  return bars;
+}
+
+}  // namespace EngineTest

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: the native suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the check of the real 32-bit DLL, and the Windows suites under wine64.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash tools/setup.sh
+jobs=$(nproc)
+
+for preset in native sanitize win32 win64; do
+  echo "== build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+done
+
+source tools/wine-env.sh
+"$WINESERVER" -p  # one persistent server for all the Wine runs of this prefix
+trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+# Let Wine finish starting its own services before programs start in parallel: the first programs
+# of a fresh server, started together, can hang at exit.
+"$WINE64" cmd /c exit
+
+status=0
+for preset in native sanitize win32 win64; do
+  echo "== test: $preset"
+  ctest --preset "$preset" -j"$jobs" || status=1
+done
+exit $status
