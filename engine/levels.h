@@ -6,8 +6,13 @@
 
 namespace Engine {
 
+// True when the history holds a completed bar (shift 1). The channel, the entry signal and the
+// bar-scanning exit methods need one; below two bars they give no level, no signal and no base.
+inline bool HasCompletedBar(const Call& call) { return call.rateCount >= 2; }
+
 // The smallest low and the largest high of the completed bars at shifts 1 to min(n, rateCount - 1);
-// shift 1 always takes part, and a NaN never replaces the running value.
+// shift 1 always takes part, and a NaN never replaces the running value. Without a completed bar
+// (fewer than two bars) no bar is read and the result is 0.0.
 double LowestLow(const Call& call, int n);
 double HighestHigh(const Call& call, int n);
 
@@ -31,5 +36,10 @@ int ExitDistance(const Call& call);
 
 // Mode 3: the exit price of the order in row call.orderIndex.
 double ExitLevel(const Call& call);
+
+// v rounded half away from zero to an int (v + 0.5 or v - 0.5, truncated toward zero); a v that is
+// not finite or whose rounded value does not fit in 32 bits gives INT_MIN, as the host's
+// conversion does.
+int RoundToPoints(double v);
 
 }  // namespace Engine
