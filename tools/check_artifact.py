@@ -11,6 +11,8 @@ import sys
 # Export name -> bytes of arguments the function removes from the stack.
 EXPORTS = {
     "dllMF": 96,
+    "vadOpenOffline": 12,
+    "vadIsBusy": 0,
 }
 
 SYSTEM_DLLS = {
