@@ -1,0 +1,317 @@
+//+------------------------------------------------------------------+
+//| valdrem_r7000.mqh                                                |
+//| Imports of valdrem_r7000.dll, the layout of its argument blocks  |
+//| and a few helpers. Copy it to MQL4\Include and the DLL to        |
+//| MQL4\Libraries; allow DLL imports for the program that uses it.  |
+//+------------------------------------------------------------------+
+#property strict
+
+//--- The terminal's bar record as the engine reads it: 44 bytes, fields back to back, low before
+//--- high, time in Unix seconds as a 32-bit int. MQL4 structures have no padding between their
+//--- members, so this is exactly the record the DLL expects (VrCheckLayout tells).
+struct RateInfo
+  {
+   int               time;
+   double            open;
+   double            low;
+   double            high;
+   double            close;
+   double            volume;
+  };
+
+//--- Texts go to the DLL as narrow (ANSI) characters in a uchar array ending with 0: since build
+//--- 600 an MQL4 string reaches a DLL as UTF-16, so the DLL would see only its first letter.
+//--- Build such texts with VrText.
+#import "valdrem_r7000.dll"
+//--- The trading engine. mode: VR_MODE_*. All arrays are the caller's and are passed again on
+//--- every call; the layout of each block is given by the constants below. Returns 0.0 (mode 0),
+//--- 1.0 or 0.0 (mode 1), a price or 0.0 (modes 2 and 3); the status code lands in
+//--- settings[VR_PLAIN_STATUS][VR_PLAIN_SLOT].
+double dllMF(int mode,
+             int &settings[][12],
+             double &limitLevels[],
+             double &breakoutLevels[],
+             double &bandLevels[],
+             double &rsiLevels[],
+             double &rsiBuffers[],
+             double &rsiLossBuffers[],
+             double &rsiGainBuffers[],
+             double &lineBuffers[],
+             int &engineState[],
+             int &symbolInts[][100],
+             double &symbolReals[][100],
+             int &symbolTimes[][100],
+             int &orderInts[][30],
+             double &orderReals[][30],
+             int &orderTimes[][30],
+             RateInfo &rates[],
+             int rateCount,
+             int symbolIndex,
+             int orderType,
+             int orderIndex,
+             int reserved,
+             uchar &reservedText[]);
+//--- Opens the offline chart of a symbol and period (minutes) through the terminal's Open Offline
+//--- dialog. flag 0 runs the request on the calling thread and returns when it has ended; any other
+//--- value runs it on a worker thread and returns at once.
+//--- WARNING: indicators run on the terminal's window thread, which must keep processing the
+//--- dialog's messages. From an indicator never use flag 0 and never wait on vadIsBusy in a loop:
+//--- the terminal would hang. Expert advisors and scripts run on threads of their own.
+void   vadOpenOffline(uchar &symbol[], int period, int flag);
+//--- 1 while an offline-open request is in progress, else 0. While a request is being worked on,
+//--- the call waits until it has ended.
+int    vadIsBusy();
+#import
+
+// ---- constants generated from engine/layout.h by mql4/generate_constants.py; do not edit ----
+
+// Sizes of the argument blocks.
+#define VR_SETTINGS_ROWS                         100
+#define VR_SETTINGS_SLOTS                        12
+#define VR_PLAIN_SLOT                            0
+#define VR_FIRST_COPY_SLOT                       1
+#define VR_LAST_COPY_SLOT                        9
+#define VR_SETTINGS_SIZE                         1200
+#define VR_LINE_LENGTH                           300
+#define VR_LINE_COUNT                            2
+#define VR_LINE_BLOCK_SIZE                       600
+#define VR_LINE_SHIFT_DEPTH                      50
+#define VR_SYMBOL_ROW_LENGTH                     100
+#define VR_ORDER_ROW_LENGTH                      30
+#define VR_LIMIT_LEVEL_COUNT                     2
+#define VR_BREAKOUT_LEVEL_COUNT                  2
+#define VR_BAND_LEVEL_COUNT                      4
+#define VR_RSI_LEVEL_COUNT                       4
+#define VR_ENGINE_STATE_SIZE                     4
+#define VR_METHOD_TABLE_SLOTS                    12
+
+// Plain settings: slot 0 of the row (VrSetPlain).
+#define VR_PLAIN_STATUS                          0
+#define VR_PLAIN_EXIT_MIN_POINTS                 2
+#define VR_PLAIN_EXIT_MAX_POINTS                 3
+#define VR_PLAIN_EXIT_METHOD                     4
+#define VR_PLAIN_HOLD_A                          5
+#define VR_PLAIN_LIMIT_LOW_BARS                  6
+#define VR_PLAIN_LIMIT_HIGH_BARS                 7
+#define VR_PLAIN_HOLD_B                          8
+#define VR_PLAIN_LINE1_LOWER_DISTANCE            9
+#define VR_PLAIN_LINE1_UPPER_DISTANCE            10
+#define VR_PLAIN_RSI1_THRESHOLD                  11
+#define VR_PLAIN_RSI0_THRESHOLD                  12
+#define VR_PLAIN_LINE0_LOWER_DISTANCE            14
+#define VR_PLAIN_LINE0_UPPER_DISTANCE            15
+#define VR_PLAIN_BREAKOUT_BARS                   16
+#define VR_PLAIN_BREAKOUT_BARS_ALT               17
+#define VR_PLAIN_AGE_LEVELS                      18
+#define VR_PLAIN_REGIME_LEVELS                   19
+#define VR_PLAIN_BREAKOUT_ALT_MINUTES            20
+#define VR_PLAIN_BUY_LIMIT_OFFSET                21
+#define VR_PLAIN_SELL_LIMIT_OFFSET               22
+#define VR_PLAIN_BUY_ENTRY_POINTS                24
+#define VR_PLAIN_SELL_ENTRY_POINTS               25
+#define VR_PLAIN_BUY_ENTRY_POINTS_ALT            27
+#define VR_PLAIN_SELL_ENTRY_POINTS_ALT           28
+#define VR_PLAIN_EXIT_ADD_EXTRA                  36
+#define VR_PLAIN_EXIT_EXTRA_SELECT               37
+#define VR_PLAIN_EXIT_MIN_ADJUST                 39
+#define VR_PLAIN_EXIT_MAX_ADJUST                 40
+#define VR_PLAIN_UTC_SECOND                      47
+#define VR_PLAIN_UTC_MINUTE                      48
+#define VR_PLAIN_UTC_HOUR                        49
+#define VR_PLAIN_UTC_MONTH                       50
+#define VR_PLAIN_UTC_YEAR                        51
+#define VR_PLAIN_UTC_DAY                         52
+
+// Replicated settings: slots 1 to 9 of the row (VrSetReplicated).
+#define VR_REPL_RSI0_PERIOD                      1
+#define VR_REPL_RSI0_PRICE                       2
+#define VR_REPL_RSI1_PERIOD                      3
+#define VR_REPL_RSI1_PRICE                       4
+#define VR_REPL_LINE0_PERIOD                     5
+#define VR_REPL_LINE0_METHOD                     6
+#define VR_REPL_LINE0_PRICE                      7
+#define VR_REPL_LIMIT_OFFSET                     37
+#define VR_REPL_BREAKOUT_OFFSET                  38
+#define VR_REPL_LEVEL_SHIFT                      47
+#define VR_REPL_REGIME_MINUTES1                  57
+#define VR_REPL_REGIME_MINUTES2                  58
+#define VR_REPL_REGIME_MINUTES3                  59
+#define VR_REPL_AGE_MINUTES1                     75
+#define VR_REPL_AGE_DISTANCE1                    76
+#define VR_REPL_AGE_MINUTES2                     77
+#define VR_REPL_AGE_DISTANCE2                    78
+#define VR_REPL_AGE_MINUTES3                     79
+#define VR_REPL_AGE_DISTANCE3                    80
+#define VR_REPL_AGE_MINUTES4                     81
+#define VR_REPL_AGE_DISTANCE4                    82
+#define VR_REPL_AGE_MINUTES5                     83
+#define VR_REPL_AGE_DISTANCE5                    84
+#define VR_REPL_REGIME_DISTANCE1                 85
+#define VR_REPL_REGIME_DISTANCE2                 86
+#define VR_REPL_LINE1_PERIOD                     87
+#define VR_REPL_REGIME_DISTANCE3                 88
+#define VR_REPL_LINE1_METHOD                     89
+#define VR_REPL_LINE1_PRICE                      90
+
+// Method-indexed settings: slot m = exitMethod of the row (VrSetMethodTable).
+#define VR_TABLE_METHOD_BARS                     43
+#define VR_TABLE_METHOD_PERCENT                  44
+#define VR_TABLE_METHOD_FIXED                    46
+
+// Number of levels of the exit ladders.
+#define VR_LADDER_AGE_LEVEL_COUNT                5
+#define VR_LADDER_REGIME_LEVEL_COUNT             3
+
+// Elements of a symbolInts row.
+#define VR_SYMBOL_INT_REGIME_FLAG                6
+#define VR_SYMBOL_INT_DISTANCE_SCALE             46
+#define VR_SYMBOL_INT_EXIT_EXTRA_POINTS          71
+#define VR_SYMBOL_INT_EXIT_EXTRA_POINTS_ALT      72
+#define VR_SYMBOL_INT_SPREAD_POINTS              84
+
+// Elements of a symbolReals row.
+#define VR_SYMBOL_REAL_CURRENT_PRICE             11
+#define VR_SYMBOL_REAL_POINT_SIZE                12
+
+// Elements of a symbolTimes row (utcNow is written in row 0).
+#define VR_SYMBOL_TIME_REGIME_START              2
+#define VR_SYMBOL_TIME_REGIME_CLOCK              3
+#define VR_SYMBOL_TIME_SYMBOL_CLOCK              4
+#define VR_SYMBOL_TIME_UTC_NOW                   5
+
+// Elements of an orderInts row.
+#define VR_ORDER_INT_ORDER_SIDE                  1
+#define VR_ORDER_INT_FIXED_EXIT_POINTS           9
+#define VR_ORDER_INT_EXIT_POINTS                 15
+
+// Elements of an orderReals row.
+#define VR_ORDER_REAL_OPEN_PRICE                 1
+
+// Elements of an orderTimes row.
+#define VR_ORDER_TIME_OPEN_TIME                  1
+
+// Processed-bar markers in engineState.
+#define VR_STATE_RSI_MARKER0                     0
+#define VR_STATE_RSI_MARKER1                     1
+#define VR_STATE_LINE_MARKER0                    2
+#define VR_STATE_LINE_MARKER1                    3
+
+// Modes of dllMF.
+#define VR_MODE_UPDATE                           0
+#define VR_MODE_ENTRY_SIGNAL                     1
+#define VR_MODE_PENDING_PRICE                    2
+#define VR_MODE_EXIT_LEVEL                       3
+#define VR_MODE_LAST_MODE                        9
+
+// Status codes in settings row 0, slot 0.
+#define VR_STATUS_OK                             0
+#define VR_STATUS_NO_HISTORY                     5000
+#define VR_STATUS_SHORT_HISTORY                  5001
+#define VR_STATUS_SHORT_HISTORY_BARS             30
+
+// Applied price codes.
+#define VR_PRICE_CLOSE                           0
+#define VR_PRICE_OPEN                            1
+#define VR_PRICE_HIGH                            2
+#define VR_PRICE_LOW                             3
+#define VR_PRICE_MEDIAN                          4
+#define VR_PRICE_TYPICAL                         5
+#define VR_PRICE_WEIGHTED                        6
+
+// Moving-average method codes.
+#define VR_METHOD_SIMPLE                         0
+#define VR_METHOD_EXPONENTIAL                    1
+#define VR_METHOD_SMOOTHED                       2
+#define VR_METHOD_LINEAR_WEIGHTED                3
+
+// orderType values of modes 1 to 3.
+#define VR_ORDER_TYPE_BUY                        0
+#define VR_ORDER_TYPE_SELL                       1
+#define VR_ORDER_TYPE_BUY_PENDING                2
+#define VR_ORDER_TYPE_SELL_PENDING               3
+
+// ---- end of the generated constants ----
+
+//--- Writes a plain setting (slot 0 of its row): the VR_PLAIN_* rows.
+void VrSetPlain(int &settings[][12], int row, int value)
+  {
+   settings[row][VR_PLAIN_SLOT] = value;
+  }
+
+//--- Writes a replicated setting into all nine of its slots: the VR_REPL_* rows. The engine reads
+//--- one of the nine copies, drawn at random on every call, so all nine must hold the same value.
+void VrSetReplicated(int &settings[][12], int row, int value)
+  {
+   for(int slot = VR_FIRST_COPY_SLOT; slot <= VR_LAST_COPY_SLOT; slot++)
+      settings[row][slot] = value;
+  }
+
+//--- Writes the value of exit method `method` (1 to 11) into a method-indexed row: VR_TABLE_*.
+void VrSetMethodTable(int &settings[][12], int row, int method, int value)
+  {
+   if(method >= 0 && method < VR_METHOD_TABLE_SLOTS)
+      settings[row][method] = value;
+  }
+
+//--- The status code of the last call: VR_STATUS_OK, VR_STATUS_NO_HISTORY or VR_STATUS_SHORT_HISTORY.
+int VrStatus(int &settings[][12])
+  {
+   return settings[VR_PLAIN_STATUS][VR_PLAIN_SLOT];
+  }
+
+//--- Fills `rates` with the newest `count` bars of symbol and timeframe, oldest first, as the engine
+//--- wants them. Returns the number of bars copied, or -1.
+int VrFillRates(string symbol, int timeframe, int count, RateInfo &rates[])
+  {
+   MqlRates bars[];
+   ArraySetAsSeries(bars, false);
+   int copied = CopyRates(symbol, timeframe, 0, count, bars);
+   if(copied <= 0)
+      return -1;
+   if(ArrayResize(rates, copied) != copied)
+      return -1;
+   for(int i = 0; i < copied; i++)
+     {
+      rates[i].time   = (int)bars[i].time;
+      rates[i].open   = bars[i].open;
+      rates[i].low    = bars[i].low;
+      rates[i].high   = bars[i].high;
+      rates[i].close  = bars[i].close;
+      rates[i].volume = (double)bars[i].tick_volume;
+     }
+   return copied;
+  }
+
+//--- Zeroes the work arrays before the first call on a bar history (another symbol or timeframe,
+//--- or a history that is not the continuation of the previous one). Each history followed at the
+//--- same time needs its own set of these arrays.
+void VrResetHistory(double &rsiBuffers[], double &rsiLossBuffers[], double &rsiGainBuffers[],
+                    double &lineBuffers[], int &engineState[])
+  {
+   ArrayInitialize(rsiBuffers, 0.0);
+   ArrayInitialize(rsiLossBuffers, 0.0);
+   ArrayInitialize(rsiGainBuffers, 0.0);
+   ArrayInitialize(lineBuffers, 0.0);
+   ArrayInitialize(engineState, 0);
+  }
+
+//--- Turns a text (a symbol name) into the zero-terminated narrow text that the DLL reads, in the
+//--- system's ANSI code page. Returns the number of characters without the final 0.
+int VrText(string text, uchar &narrow[])
+  {
+   int n = StringToCharArray(text, narrow, 0, WHOLE_ARRAY, CP_ACP);
+   if(n <= 0 || narrow[n - 1] != 0)
+     {
+      ArrayResize(narrow, n + 1);
+      narrow[n] = 0;
+      n++;
+     }
+   return n - 1;
+  }
+
+//--- True when this build of MQL4 lays out RateInfo as the DLL reads it.
+bool VrCheckLayout()
+  {
+   return sizeof(RateInfo) == 44;
+  }
+//+------------------------------------------------------------------+

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Writes the named positions of engine/layout.h into the MQL4 include as #define constants.
+
+    python3 mql4/generate_constants.py          rewrites the generated part of the include
+    python3 mql4/generate_constants.py --check  exits 1 when the include is not up to date
+
+Only the part between the two marker lines of mql4/Include/valdrem_r7000.mqh is written; the rest
+of the include (import block, RateInfo, helpers) is edited by hand. The parser is also used by the
+tests, which compare the include and the replay tool's setting names with the C++ header.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LAYOUT_H = os.path.join(ROOT, "engine", "layout.h")
+INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
+
+BEGIN = "// ---- constants generated from engine/layout.h by mql4/generate_constants.py; do not edit ----"
+END = "// ---- end of the generated constants ----"
+
+# MQL4 prefix of every namespace of layout.h, with the comment of its group.
+PREFIXES = {
+    "Layout": ("VR_", "Sizes of the argument blocks"),
+    "Plain": ("VR_PLAIN_", "Plain settings: slot 0 of the row (VrSetPlain)"),
+    "Replicated": ("VR_REPL_", "Replicated settings: slots 1 to 9 of the row (VrSetReplicated)"),
+    "MethodTable": ("VR_TABLE_", "Method-indexed settings: slot m = exitMethod of the row (VrSetMethodTable)"),
+    "Ladder": ("VR_LADDER_", "Number of levels of the exit ladders"),
+    "SymbolInts": ("VR_SYMBOL_INT_", "Elements of a symbolInts row"),
+    "SymbolReals": ("VR_SYMBOL_REAL_", "Elements of a symbolReals row"),
+    "SymbolTimes": ("VR_SYMBOL_TIME_", "Elements of a symbolTimes row (utcNow is written in row 0)"),
+    "OrderInts": ("VR_ORDER_INT_", "Elements of an orderInts row"),
+    "OrderReals": ("VR_ORDER_REAL_", "Elements of an orderReals row"),
+    "OrderTimes": ("VR_ORDER_TIME_", "Elements of an orderTimes row"),
+    "State": ("VR_STATE_", "Processed-bar markers in engineState"),
+    "Mode": ("VR_MODE_", "Modes of dllMF"),
+    "Status": ("VR_STATUS_", "Status codes in settings row 0, slot 0"),
+    "Price": ("VR_PRICE_", "Applied price codes"),
+    "Method": ("VR_METHOD_", "Moving-average method codes"),
+    "OrderType": ("VR_ORDER_TYPE_", "orderType values of modes 1 to 3"),
+}
+
+_NAMESPACE = re.compile(r"^namespace (\w+) \{")
+_END_NAMESPACE = re.compile(r"^\}\s*//\s*namespace (\w+)")
+_SCALAR = re.compile(r"^inline constexpr int (k\w+) = ([^;{]+);")
+_ARRAY = re.compile(r"^inline constexpr int (k\w+)\[[^\]]*\] = \{")
+
+
+class Constant:
+    def __init__(self, namespace, name, value, is_array=False):
+        self.namespace = namespace
+        self.name = name  # as in C++, with the k prefix
+        self.value = value  # int, or a list of ints for an array
+        self.is_array = is_array
+
+    @property
+    def qualified(self):
+        return self.namespace + "::" + self.name
+
+    @property
+    def camel(self):
+        """The name as the engine's documentation writes it: kLine0Period -> line0Period."""
+        bare = self.name[1:]
+        return bare[0].lower() + bare[1:]
+
+    @property
+    def snake(self):
+        """kLine0Period -> LINE0_PERIOD."""
+        return re.sub(r"(?<!^)(?=[A-Z])", "_", self.name[1:]).upper()
+
+    @property
+    def mql_name(self):
+        return PREFIXES[self.namespace][0] + self.snake
+
+
+def _evaluate(expr, namespace, known):
+    """Evaluates an int expression of literals and constants named so far."""
+
+    def lookup(match):
+        name = match.group(0)
+        key = name if "::" in name else namespace + "::" + name
+        if key not in known:
+            raise ValueError("unknown constant %s in %r" % (name, expr))
+        return str(known[key])
+
+    text = re.sub(r"(?:\w+::)?k\w+", lookup, expr.strip())
+    if not re.fullmatch(r"[0-9\s+\-*()]+", text):
+        raise ValueError("cannot evaluate %r" % expr)
+    return int(eval(text, {"__builtins__": {}}))  # digits and + - * ( ) only
+
+
+def parse_layout(path=LAYOUT_H):
+    """Returns the constants of layout.h in file order."""
+    constants = []
+    known = {}
+    namespace = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    i = 0
+    while i < len(lines):
+        line = lines[i].strip()
+        i += 1
+        if line.startswith("//"):
+            continue
+        m = _NAMESPACE.match(line)
+        if m:
+            if m.group(1) != "Engine":
+                namespace = m.group(1)
+            continue
+        m = _END_NAMESPACE.match(line)
+        if m:
+            if m.group(1) != "Engine":
+                namespace = None
+            continue
+        m = _ARRAY.match(line)
+        if m:
+            body = line[m.end():]
+            while "};" not in body:
+                body += " " + lines[i].strip()
+                i += 1
+            items = body[: body.index("};")].split(",")
+            values = [_evaluate(item, namespace, known) for item in items if item.strip()]
+            constants.append(Constant(namespace, m.group(1), values, is_array=True))
+            continue
+        m = _SCALAR.match(line)
+        if m:
+            if namespace is None:
+                raise ValueError("constant outside a namespace: " + line)
+            value = _evaluate(m.group(2).split("//")[0], namespace, known)
+            constant = Constant(namespace, m.group(1), value)
+            known[constant.qualified] = value
+            constants.append(constant)
+    unknown = sorted({c.namespace for c in constants} - set(PREFIXES))
+    if unknown:
+        raise ValueError("layout.h has namespaces without an MQL4 prefix: " + ", ".join(unknown))
+    return constants
+
+
+def render(constants):
+    out = [BEGIN]
+    namespace = None
+    names = set()
+    for c in constants:
+        if c.is_array:
+            continue  # the ladders' rows are the VR_REPL_AGE_* and VR_REPL_REGIME_* constants
+        if c.namespace != namespace:
+            namespace = c.namespace
+            out.append("")
+            out.append("// " + PREFIXES[namespace][1] + ".")
+        if c.mql_name in names:
+            raise ValueError("two constants are named " + c.mql_name)
+        names.add(c.mql_name)
+        out.append("#define %-40s %d" % (c.mql_name, c.value))
+    out.append("")
+    out.append(END)
+    return "\n".join(out)
+
+
+def splice(text, generated):
+    start = text.find(BEGIN)
+    stop = text.find(END)
+    if start < 0 or stop < start:
+        raise ValueError("the include has no generated part (marker lines missing)")
+    return text[:start] + generated + text[stop + len(END):]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="only check that the include is up to date")
+    parser.add_argument("--layout", default=LAYOUT_H)
+    parser.add_argument("--include", default=INCLUDE)
+    args = parser.parse_args()
+
+    generated = render(parse_layout(args.layout))
+    with open(args.include, encoding="utf-8", newline="") as f:
+        current = f.read()
+    wanted = splice(current, generated)
+    if args.check:
+        if wanted != current:
+            print("%s is not up to date with %s: run python3 mql4/generate_constants.py"
+                  % (os.path.relpath(args.include, ROOT), os.path.relpath(args.layout, ROOT)))
+            return 1
+        print("up to date")
+        return 0
+    if wanted != current:
+        with open(args.include, "w", encoding="utf-8", newline="") as f:
+            f.write(wanted)
+        print("written: " + os.path.relpath(args.include, ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
