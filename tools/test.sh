@@ -21,6 +21,12 @@ trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 "$WINE64" cmd /c exit
 
 status=0
+
+# Fuzzing: about a minute per target (clang, libFuzzer, ASan and UBSan), before the suites so that
+# the test runner's summary stays the last word.
+echo "== fuzz"
+bash tools/fuzz.sh 60 || status=1
+
 for preset in native sanitize win32 win64; do
   echo "== test: $preset"
   ctest --preset "$preset" -j"$jobs" || status=1
