@@ -307,11 +307,12 @@ TEST(Sequence, EveryTickAgreesWithARecomputation) {
       t.bars.assign(full.begin(), full.begin() + count);
       RateInfo& forming = t.bars.back();
       const double f = (tick + 1.0) / kTicksPerBar;
-      const double close = forming.open + (forming.close - forming.open) * f;
+      const double open = forming.open;  // a copy: the packed record's fields are unaligned
+      const double close = open + (forming.close - open) * f;
       forming.close = close;
       if (tick + 1 < kTicksPerBar) {
-        forming.high = std::max(forming.open, close);
-        forming.low = std::min(forming.open, close);
+        forming.high = std::max(open, close);
+        forming.low = std::min(open, close);
       }
       t.price = close;
       t.clock = forming.time + 20 * tick;
