@@ -1,0 +1,146 @@
+// valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
+// writes the levels and signals of every bar to a CSV file and a chart.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "history.h"
+#include "report.h"
+#include "settings.h"
+#include "simulate.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: valdrem_replay --history BARS.csv --settings FILE [options]\n"
+    "\n"
+    "  --history FILE    bars, oldest first: date,time,open,high,low,close,volume (History\n"
+    "                    Center export) or unixtime,open,high,low,close,volume\n"
+    "  --settings FILE   `name = value` lines named as in the engine's header\n"
+    "  --out FILE        per-bar levels, signals, pending and exit prices (default replay.csv)\n"
+    "  --chart FILE      SVG chart (default replay.svg)\n"
+    "  --chart-bars N    newest bars shown in the chart (default 300)\n"
+    "  --title TEXT      title of the chart (default: the history's file name)\n"
+    "  --ticks N         ticks per bar (default 4)\n"
+    "  --orders N        open orders at most (default 3)\n"
+    "  --order-life N    bars after which an open order is closed (default 48)\n"
+    "  --quiet           no progress on stderr\n"
+    "  --list-settings   print every setting name with its place in the blocks, and exit\n";
+
+[[noreturn]] void UsageError(const std::string& what) {
+  std::cerr << "valdrem_replay: " << what << "\n\n" << kUsage;
+  std::exit(2);
+}
+
+int PositiveInt(const std::string& option, const std::string& text, int minimum) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+    UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
+               "'");
+  }
+  return static_cast<int>(value);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string historyPath, settingsPath, outPath = "replay.csv", chartPath = "replay.svg", title;
+  Replay::ReplayOptions options;
+  Replay::ChartOptions chart;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) UsageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--history") {
+      historyPath = value();
+    } else if (arg == "--settings") {
+      settingsPath = value();
+    } else if (arg == "--out") {
+      outPath = value();
+    } else if (arg == "--chart") {
+      chartPath = value();
+    } else if (arg == "--chart-bars") {
+      chart.lastBars = PositiveInt(arg, value(), 10);
+    } else if (arg == "--title") {
+      title = value();
+    } else if (arg == "--ticks") {
+      options.ticksPerBar = PositiveInt(arg, value(), 1);
+    } else if (arg == "--orders") {
+      options.maxOrders = PositiveInt(arg, value(), 0);
+    } else if (arg == "--order-life") {
+      options.orderLifeBars = PositiveInt(arg, value(), 1);
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg == "--list-settings") {
+      for (const Replay::SettingName& s : Replay::SettingNames()) {
+        std::cout << s.name << ' ' << Replay::TargetName(s.target) << ' ' << s.position << '\n';
+      }
+      return 0;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      UsageError("unknown option '" + arg + "'");
+    }
+  }
+  if (historyPath.empty()) UsageError("--history is missing");
+  if (settingsPath.empty()) UsageError("--settings is missing");
+
+  try {
+    std::ifstream historyFile(historyPath, std::ios::binary);
+    if (!historyFile) throw Replay::InputError(historyPath + ": cannot open the file");
+    const std::vector<RateInfo> history = Replay::ReadHistory(historyFile, historyPath);
+    std::ifstream settingsFile(settingsPath, std::ios::binary);
+    if (!settingsFile) throw Replay::InputError(settingsPath + ": cannot open the file");
+    const Replay::Settings settings = Replay::ReadSettings(settingsFile, settingsPath);
+
+    // Progress on long histories, in steps of 10%.
+    const std::size_t total = history.size();
+    std::size_t nextReport = total / 10;
+    const auto progress = [&](std::size_t done) {
+      if (quiet || total < 2000 || done < nextReport) return;
+      std::cerr << "replay: " << done * 100 / total << "% (" << done << " of " << total
+                << " bars)\n";
+      nextReport += total / 10;
+    };
+    const Replay::ReplayResult result = Replay::Run(history, settings, options, progress);
+
+    const int digits = Replay::PriceDigits(settings.symbolReals[Engine::SymbolReals::kPointSize]);
+    std::ofstream out(outPath, std::ios::binary);
+    if (!out) throw Replay::InputError(outPath + ": cannot write the file");
+    Replay::WriteBarsCsv(out, result, digits);
+    out.close();
+    if (!out) throw Replay::InputError(outPath + ": writing failed");
+
+    chart.digits = digits;
+    chart.title = title.empty() ? BaseName(historyPath) : title;
+    std::ofstream svg(chartPath, std::ios::binary);
+    if (!svg) throw Replay::InputError(chartPath + ": cannot write the file");
+    Replay::WriteChartSvg(svg, result, settings, chart);
+    svg.close();
+    if (!svg) throw Replay::InputError(chartPath + ": writing failed");
+
+    Replay::WriteSummary(std::cout, result, settings, options);
+    std::cout << "bars: " << outPath << '\n'
+              << "chart: " << chartPath << " (newest "
+              << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
+              << " bars)\n";
+  } catch (const std::exception& e) {
+    std::cerr << "valdrem_replay: error: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+// What the replay writes: the per-bar table, the chart and the summary.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "settings.h"
+#include "simulate.h"
+
+namespace Replay {
+
+// Decimals that show a price of this point size (0.00001 -> 5).
+int PriceDigits(double pointSize);
+
+// One line per bar: the bar, the status, the lines and levels after its last tick, its signals,
+// the pending prices and the exit level of every open order ("id:side:price:points", separated by
+// ';'). A level of 0.0 (no level) is an empty cell.
+void WriteBarsCsv(std::ostream& out, const ReplayResult& result, int digits);
+
+struct ChartOptions {
+  std::string title;
+  int lastBars = 300;  // the chart shows the newest bars only
+  int digits = 5;
+};
+
+// A standalone SVG: candles, the band levels of both lines, the RSI price levels, the limit and
+// breakout levels, the buy and sell signals and the replay's orders; below, both RSI lines with
+// their thresholds.
+void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings& settings,
+                   const ChartOptions& options);
+
+// The summary printed at the end of a run.
+void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings& settings,
+                  const ReplayOptions& options);
+
+}  // namespace Replay

@@ -1,0 +1,89 @@
+// The engine driven as a terminal drives it: tick by tick over a bar history, with a few open
+// orders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine.h"
+#include "settings.h"
+
+namespace Replay {
+
+struct ReplayOptions {
+  int ticksPerBar = 4;     // ticks per bar: the close moves from the open through the range
+  int maxOrders = 3;       // open orders at most at the same time
+  int orderLifeBars = 48;  // an order still open after this many bars is closed at the price
+};
+
+// An order of the replay. It opens at the price of the tick that gave its side's signal and
+// closes when the price touches or crosses the exit level that mode 3 gives it (on a later bar),
+// or when it is too old.
+struct Trade {
+  int id = 0;
+  int side = 0;  // 0 buy, 1 sell
+  int openBar = 0;
+  std::int32_t openTime = 0;
+  double openPrice = 0.0;
+  int closeBar = -1;  // -1 while open
+  double closePrice = 0.0;
+  bool closedAtExit = false;
+};
+
+struct OrderExit {
+  int id = 0;
+  int side = 0;
+  double exitLevel = 0.0;
+  int exitPoints = 0;
+};
+
+// The state after the last tick of a bar, and what happened during its ticks.
+struct BarRecord {
+  RateInfo bar{};
+  int status = 0;                          // status code of the last mode-0 call
+  std::array<double, 2> line{};            // moving-average lines 0 and 1 at shift 0
+  std::array<double, 4> bandLevels{};      // lower, upper of line 0; lower, upper of line 1
+  std::array<double, 2> rsi{};             // RSI lines 0 and 1 at shift 0
+  std::array<double, 4> rsiLevels{};       // lower, upper of RSI line 0; lower, upper of line 1
+  std::array<double, 2> limitLevels{};     // lower, upper
+  std::array<double, 2> breakoutLevels{};  // upper, lower
+  bool buySignal = false;                  // mode 1 answered 1.0 on one of the bar's ticks
+  bool sellSignal = false;
+  double buyPending = 0.0;  // mode 2 at the last tick
+  double sellPending = 0.0;
+  std::vector<OrderExit> exits;  // mode 3 for each order open at the last tick
+};
+
+struct ReplayResult {
+  std::vector<BarRecord> bars;
+  std::vector<Trade> trades;
+  std::array<long long, 4> callsByMode{};
+  long long ticks = 0;
+  int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
+  int buySignalBars = 0;
+  int sellSignalBars = 0;
+};
+
+// Replays `history` (oldest first) bar by bar. On each of a bar's ticks: mode 0, mode 1 for the
+// buy and the sell side, mode 2 for both sides, mode 3 for every open order; then orders are
+// closed and opened. `progress` is called with the number of bars done.
+ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
+                 const ReplayOptions& options,
+                 const std::function<void(std::size_t done)>& progress = {});
+
+// One tick of a forming bar: its price (the bar's close so far) and the bar's range so far.
+struct Tick {
+  double price;
+  double low;
+  double high;
+};
+
+// The ticks of a bar along the path open, low, high, close of a rising bar (open, high, low, close
+// of a falling one). With four ticks or more the corners are ticks and the others lie between
+// them; two or three are spaced evenly along the path; one tick is the close alone. The last tick
+// is always the close with the bar's full range.
+std::vector<Tick> Ticks(const RateInfo& bar, int count);
+
+}  // namespace Replay
