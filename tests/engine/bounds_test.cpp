@@ -317,13 +317,16 @@ TEST(Bounds, FewerThanTwoBarsReadNoBar) {
       EXPECT_EQ(b.Run(Mode::kEntrySignal), 0.0) << count;
       EXPECT_EQ(b.settings[0], Status::kShortHistory);
     }
-    // Range and room methods: base 0, so the lower bound of 3 units decides.
+    // Range and room methods (both sides): base 0, so the lower bound of 3 units decides.
     for (int method : {3, 8}) {
-      b.At(Plain::kExitMethod, 0) = method;
-      b.OrderInt(OrderInts::kOrderSide) = 0;
-      b.orderType = 2;
-      b.Run(Mode::kExitLevel);
-      EXPECT_EQ(b.OrderInt(OrderInts::kExitPoints), 30) << count << " method " << method;
+      for (int side : {0, 1}) {
+        b.At(Plain::kExitMethod, 0) = method;
+        b.OrderInt(OrderInts::kOrderSide) = side;
+        b.orderType = 2;
+        b.Run(Mode::kExitLevel);
+        EXPECT_EQ(b.OrderInt(OrderInts::kExitPoints), 30)
+            << count << " method " << method << " side " << side;
+      }
     }
     EXPECT_TRUE(b.Intact());
   }
