@@ -1,0 +1,42 @@
+// Wine's null graphics driver shows message boxes that nobody can click. A BoxWatcher answers them
+// from a thread of its own: it finds every dialog box of this process, records its caption and
+// text, and presses OK.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ModuleTest {
+
+struct Box {
+  std::wstring caption;
+  std::wstring text;
+};
+
+class BoxWatcher {
+ public:
+  // Returns once the watching thread runs, so that a later call made under the loader's lock does
+  // not have to wait for the thread's start.
+  BoxWatcher();
+  ~BoxWatcher();
+  BoxWatcher(const BoxWatcher&) = delete;
+  BoxWatcher& operator=(const BoxWatcher&) = delete;
+
+  // The boxes answered so far, in the order in which they appeared.
+  std::vector<Box> Boxes() const;
+
+ private:
+  static DWORD WINAPI Watch(void* self);
+  void Sweep();
+
+  HANDLE thread_ = nullptr;
+  HANDLE started_ = nullptr;
+  HANDLE stop_ = nullptr;
+  mutable CRITICAL_SECTION section_;
+  std::vector<Box> boxes_;
+  std::vector<HWND> answered_;
+};
+
+}  // namespace ModuleTest
