@@ -277,7 +277,7 @@ TEST(ThreadStress, ConcurrentStartsStartOneThread) {
 }
 
 TEST(ThreadStress, ManyStartedAndAbandonedObjectsAreEachDestroyedOnce) {
-  constexpr int kObjects = 200;
+  constexpr int kObjects = 1000;
   std::vector<Tracker> trackers(kObjects);
   std::vector<HANDLE> threads;
   for (int i = 0; i < kObjects; ++i) {
