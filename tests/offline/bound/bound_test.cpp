@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "debug_capture.h"
 #include "product.h"
 #include "standin.h"
 
@@ -21,9 +22,11 @@ TEST(SearchBound, ARequestWhoseDialogNeverOpensEndsAndTheDecoysStayUntouched) {
   terminal.SetOpenOnCommand(false);
   terminal.AddDecoys({L"GBPUSD,H1", L"EURUSD,H1"}, true);
 
+  TestSupport::DebugCapture debug;
   const ULONGLONG start = GetTickCount64();
   TheProduct().openOffline("EURUSD", 60, 0);
   const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_TRUE(debug.Writes().empty());  // ended quietly
   EXPECT_GE(took, kBoundMs);
   EXPECT_LT(took, kBoundMs + 2000);
   EXPECT_EQ(TheProduct().isBusy(), 0);

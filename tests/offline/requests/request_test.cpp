@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "debug_capture.h"
 #include "product.h"
 #include "standin.h"
 
@@ -109,7 +110,9 @@ TEST_F(Requests, WithoutAMatchTheTitleSaysNotFoundAndTheDialogStaysOpen) {
     StandIn::Terminal fresh;
     fresh.SetDialogOptions(
         StandIn::WithItems({L"EURUSD,H1", L"GBPUSD,Daily", L"XAUUSD,M", L"EURUSDm,M15"}));
+    TestSupport::DebugCapture debug;
     TheProduct().openOffline(c.symbol, c.period, 0);
+    EXPECT_TRUE(debug.Writes().empty());  // reported in the title only
     const std::vector<DialogRecord> dialogs = fresh.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs.front().open);
