@@ -1,0 +1,172 @@
+// Cost of every dllMF mode for a typical caller (the settings of tests/engine/caller.h: an EMA 21
+// and an LWMA 34 line, RSI 14 and RSI 21, a 20-bar channel, exit method 3 with both ladders) on a
+// 1,000-bar and a 10,000-bar history, and the baseline: the same four lines recomputed in full
+// over 300 bars by a straightforward loop, which is what a caller pays on every tick without the
+// incremental engine.
+//
+//   cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/bench --target engine_bench && build/bench/bench/engine_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "caller.h"
+
+namespace {
+
+using namespace EngineTest;
+
+// A caller whose history of `bars` bars has been followed from the start: every line is
+// current, as on a terminal that has been running.
+struct Warm {
+  Blocks b;
+  int bars;
+
+  explicit Warm(int count) : bars(count) {
+    b.rates = MakeHistory(count, 11);
+    ApplyTypicalSettings(b, b.rates[count - 1].close);
+    RunTick(b, bars, nullptr);
+  }
+};
+
+// Mode 0 on the same bar as the previous call.
+void BM_Mode0Unchanged(benchmark::State& state) {
+  Warm w(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(w.b.Run(Engine::Mode::kUpdate, w.bars));
+}
+
+// Mode 0 on a history one bar longer than at the previous call.
+void BM_Mode0OneNewBar(benchmark::State& state) {
+  Warm w(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    // Markers as the previous call, on one bar less, left them.
+    w.b.engineState.fill(w.bars - 3);
+    benchmark::DoNotOptimize(w.b.Run(Engine::Mode::kUpdate, w.bars));
+  }
+}
+
+// Mode 0 with every marker reset: each line computed from the oldest bar.
+void BM_Mode0FullRecomputation(benchmark::State& state) {
+  Warm w(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    w.b.engineState.fill(0);
+    benchmark::DoNotOptimize(w.b.Run(Engine::Mode::kUpdate, w.bars));
+  }
+}
+
+// Modes 1 to 3 for both sides (mode 3: the buy order in row 0, the sell order in row 1).
+void OtherMode(benchmark::State& state, int mode) {
+  Warm w(static_cast<int>(state.range(0)));
+  int side = 0;
+  for (auto _ : state) {
+    w.b.orderType = side;
+    w.b.orderIndex = side;
+    benchmark::DoNotOptimize(w.b.Run(mode, w.bars));
+    side ^= 1;
+  }
+}
+void BM_Mode1EntrySignal(benchmark::State& state) { OtherMode(state, Engine::Mode::kEntrySignal); }
+void BM_Mode2PendingPrice(benchmark::State& state) {
+  OtherMode(state, Engine::Mode::kPendingPrice);
+}
+void BM_Mode3ExitLevel(benchmark::State& state) { OtherMode(state, Engine::Mode::kExitLevel); }
+
+// A whole tick of the caller: mode 0, both entry tests, both pending prices, both exit levels.
+void BM_TickAllModes(benchmark::State& state) {
+  Warm w(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    RunTick(w.b, w.bars, nullptr);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The baseline: the four lines over the newest 300 bars by plain loops, each value from its own
+// window (LWMA) or by the recurrence from the oldest of the 300 bars (EMA, Wilder's RSI).
+constexpr int kLength = 300;
+
+double Close(const RateInfo& bar) { return bar.close; }
+double Typical(const RateInfo& bar) { return (bar.low + bar.high + bar.close) / 3.0; }
+double Weighted(const RateInfo& bar) { return (bar.low + bar.high + 2 * bar.close) * 0.25; }
+
+struct PlainLines {
+  std::array<double, kLength> ema{}, lwma{}, rsi0{}, rsi1{};
+};
+
+template <typename Price>
+void PlainEma(const std::vector<RateInfo>& rates, int period, Price price,
+              std::array<double, kLength>& out) {
+  const int n = static_cast<int>(rates.size());
+  const double alpha = 2.0 / (period + 1);
+  double value = price(rates[n - kLength]);
+  for (int i = kLength - 1; i >= 0; --i) {
+    value = alpha * price(rates[n - 1 - i]) + (1 - alpha) * value;
+    out[i] = value;
+  }
+}
+
+template <typename Price>
+void PlainLwma(const std::vector<RateInfo>& rates, int period, Price price,
+               std::array<double, kLength>& out) {
+  const int n = static_cast<int>(rates.size());
+  for (int i = 0; i < kLength; ++i) {
+    double total = 0.0, weights = 0.0;
+    for (int j = 0; j < period; ++j) {
+      const double w = period - j;
+      total += w * price(rates[n - 1 - i - j]);
+      weights += w;
+    }
+    out[i] = total / weights;
+  }
+}
+
+template <typename Price>
+void PlainRsi(const std::vector<RateInfo>& rates, int period, Price price,
+              std::array<double, kLength>& out) {
+  const int n = static_cast<int>(rates.size());
+  const auto change = [&](int shift) {
+    return price(rates[n - 1 - shift]) - price(rates[n - 2 - shift]);
+  };
+  double gain = 0.0, loss = 0.0;
+  for (int s = kLength - 1 + period; s >= kLength; --s) {
+    const double d = change(s);
+    gain += std::max(d, 0.0);
+    loss += std::max(-d, 0.0);
+  }
+  gain /= period;
+  loss /= period;
+  for (int i = kLength - 1; i >= 0; --i) {
+    const double d = change(i);
+    gain = (std::max(d, 0.0) + (period - 1) * gain) / period;
+    loss = (std::max(-d, 0.0) + (period - 1) * loss) / period;
+    out[i] = loss == 0.0 ? 0.0 : 100.0 - 100.0 / (gain / loss + 1.0);
+  }
+}
+
+void BM_BaselineFourLinesFullLoop(benchmark::State& state) {
+  const std::vector<RateInfo> rates = MakeHistory(static_cast<int>(state.range(0)), 11);
+  PlainLines lines;
+  for (auto _ : state) {
+    PlainEma(rates, 21, Close, lines.ema);
+    PlainLwma(rates, 34, Typical, lines.lwma);
+    PlainRsi(rates, 14, Close, lines.rsi0);
+    PlainRsi(rates, 21, Weighted, lines.rsi1);
+    benchmark::DoNotOptimize(lines);
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mode0Unchanged)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Mode0OneNewBar)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Mode0FullRecomputation)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Mode1EntrySignal)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Mode2PendingPrice)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Mode3ExitLevel)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_TickAllModes)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BaselineFourLinesFullLoop)->Arg(1000)->Arg(10000);
+
+BENCHMARK_MAIN();
