@@ -148,7 +148,7 @@ TEST(ComputeLine, ExponentialSeedsAtTheOldestBarOfAShortHistory) {
   const std::vector<RateInfo> rates = MakeHistory(120, 5);
   Row line;
   ComputeLine(line.data(), 0, 9, Method::kExponential, Price::kHigh, rates.data(), 120, 0);
-  EXPECT_EQ(line[119], rates[0].high);
+  EXPECT_EQ(line[119], double{rates[0].high});  // a copy: the record is packed
   const double alpha = 0.2;
   for (int i = 118; i >= 0; --i) {
     EXPECT_EQ(line[i], alpha * rates[119 - i].high + (1 - alpha) * line[i + 1]) << i;

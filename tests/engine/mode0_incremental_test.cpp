@@ -56,8 +56,10 @@ Blocks FeedBarByBar(const Config& c, const std::vector<RateInfo>& final, int fir
       RateInfo& bar = b.rates.back();
       const double offset = (ticks - 1 - t) * 0.0003 * (t % 2 == 0 ? 1 : -1);
       bar.close += offset;
-      bar.high = std::max(bar.high, bar.close);
-      bar.low = std::min(bar.low, bar.close);
+      // Copies: the record is packed, so its fields cannot bind to references.
+      const double close = bar.close, high = bar.high, low = bar.low;
+      bar.high = std::max(high, close);
+      bar.low = std::min(low, close);
       b.Run(0);
     }
     if (n == last) return b;
