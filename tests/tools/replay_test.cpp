@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "history.h"
@@ -16,6 +18,8 @@ namespace {
 
 using namespace Engine;
 using Replay::InputError;
+
+// RateInfo is packed: the checks, which bind references, read its fields by value (unary +).
 
 std::vector<RateInfo> History(const std::string& text) {
   std::istringstream in(text);
@@ -46,21 +50,21 @@ TEST(ReplayHistory, ReadsBothFormatsOldestFirst) {
       "\r\n"
       "2023-01-02,01:00:30,1.07050,1.07200,1.07000,1.07150,99\r\n");
   ASSERT_EQ(bars.size(), 2u);
-  EXPECT_EQ(bars[0].time, 1672617600);
-  EXPECT_EQ(bars[1].time, 1672617600 + 3600 + 30);
-  EXPECT_DOUBLE_EQ(bars[0].open, 1.07);
-  EXPECT_DOUBLE_EQ(bars[0].high, 1.071);
-  EXPECT_DOUBLE_EQ(bars[0].low, 1.069);
-  EXPECT_DOUBLE_EQ(bars[0].close, 1.0705);
-  EXPECT_DOUBLE_EQ(bars[0].volume, 1234);
+  EXPECT_EQ(+bars[0].time, 1672617600);
+  EXPECT_EQ(+bars[1].time, 1672617600 + 3600 + 30);
+  EXPECT_DOUBLE_EQ(+bars[0].open, 1.07);
+  EXPECT_DOUBLE_EQ(+bars[0].high, 1.071);
+  EXPECT_DOUBLE_EQ(+bars[0].low, 1.069);
+  EXPECT_DOUBLE_EQ(+bars[0].close, 1.0705);
+  EXPECT_DOUBLE_EQ(+bars[0].volume, 1234);
 
   const auto unix = History(
       "1672617600,1.07,1.071,1.069,1.0705,1234\n"
       "1672621200,1.0705,1.072,1.07,1.0715,5\n");
   ASSERT_EQ(unix.size(), 2u);
-  EXPECT_EQ(unix[1].time, 1672621200);
-  EXPECT_DOUBLE_EQ(unix[1].low, 1.07);
-  EXPECT_EQ(Replay::FormatTime(unix[1].time), "2023.01.02 01:00");
+  EXPECT_EQ(+unix[1].time, 1672621200);
+  EXPECT_DOUBLE_EQ(+unix[1].low, 1.07);
+  EXPECT_EQ(Replay::FormatTime(+unix[1].time), "2023.01.02 01:00");
 }
 
 TEST(ReplayHistory, NamesLineAndColumnOfBadInput) {
@@ -125,23 +129,26 @@ TEST(ReplaySettings, EachKindLandsWhereTheEngineReadsIt) {
 }
 
 TEST(ReplaySettings, EveryNameMapsToADistinctPlace) {
-  // Two names on one place would make one of them overwrite the other.
-  const auto& names = Replay::SettingNames();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (std::size_t j = i + 1; j < names.size(); ++j) {
-      EXPECT_STRNE(names[i].name, names[j].name);
-      const bool settingsRow = [](Replay::Target t) {
-        return t != Replay::Target::kSymbolInt && t != Replay::Target::kSymbolReal;
-      }(names[i].target);
-      if (names[i].target == names[j].target ||
-          (settingsRow && names[j].target != Replay::Target::kSymbolInt &&
-           names[j].target != Replay::Target::kSymbolReal &&
-           (names[i].target == Replay::Target::kPlain) ==
-               (names[j].target == Replay::Target::kPlain))) {
-        EXPECT_NE(names[i].position, names[j].position)
-            << names[i].name << " and " << names[j].name;
-      }
+  // Two names on one place would make one of them overwrite the other. A row holds a plain
+  // setting in slot 0 and a replicated or method-indexed one in the slots after it.
+  std::set<std::tuple<int, int, int>> places;  // (block, row or element, part of the row)
+  for (const auto& s : Replay::SettingNames()) {
+    int block = 0, part = 0;
+    switch (s.target) {
+      case Replay::Target::kPlain:
+        break;
+      case Replay::Target::kReplicated:
+      case Replay::Target::kMethodTable:
+        part = 1;
+        break;
+      case Replay::Target::kSymbolInt:
+        block = 1;
+        break;
+      case Replay::Target::kSymbolReal:
+        block = 2;
+        break;
     }
+    EXPECT_TRUE(places.insert({block, s.position, part}).second) << s.name;
   }
 }
 
@@ -185,19 +192,19 @@ TEST(ReplayTicks, WalkOpenLowHighCloseOnARisingBar) {
   const double prices[] = {1.0010, 1.0000, 1.0030, 1.0020};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(four[i].price, prices[i], 1e-12) << i;
   EXPECT_NEAR(four[1].high, 1.0010, 1e-12);  // the high is not reached before the third tick
-  EXPECT_EQ(four[3].low, rising.low);
-  EXPECT_EQ(four[3].high, rising.high);
+  EXPECT_EQ(four[3].low, +rising.low);
+  EXPECT_EQ(four[3].high, +rising.high);
 
   const RateInfo falling{0, 1.0020, 1.0000, 1.0030, 1.0010, 0};
   const auto many = Replay::Ticks(falling, 9);
   ASSERT_EQ(many.size(), 9u);
-  EXPECT_EQ(many.front().price, falling.open);
-  EXPECT_EQ(many.back().price, falling.close);
+  EXPECT_EQ(many.front().price, +falling.open);
+  EXPECT_EQ(many.back().price, +falling.close);
   for (std::size_t i = 0; i < many.size(); ++i) {
     EXPECT_LE(many[i].low, many[i].price);
     EXPECT_GE(many[i].high, many[i].price);
-    EXPECT_GE(many[i].low, falling.low);
-    EXPECT_LE(many[i].high, falling.high);
+    EXPECT_GE(many[i].low, +falling.low);
+    EXPECT_LE(many[i].high, +falling.high);
     if (i > 0) {  // the range only grows
       EXPECT_LE(many[i].low, many[i - 1].low);
       EXPECT_GE(many[i].high, many[i - 1].high);
@@ -205,7 +212,7 @@ TEST(ReplayTicks, WalkOpenLowHighCloseOnARisingBar) {
   }
   const auto one = Replay::Ticks(falling, 1);
   ASSERT_EQ(one.size(), 1u);
-  EXPECT_EQ(one[0].price, falling.close);
+  EXPECT_EQ(one[0].price, +falling.close);
   const RateInfo flat{0, 1.0, 1.0, 1.0, 1.0, 0};
   for (const auto& t : Replay::Ticks(flat, 5)) EXPECT_EQ(t.price, 1.0);
 }
@@ -254,8 +261,8 @@ TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
   EXPECT_EQ(result.shortHistoryBars, Status::kShortHistoryBars - 1);
   for (std::size_t i = 0; i < result.bars.size(); ++i) {
     const auto& r = result.bars[i];
-    EXPECT_EQ(r.bar.time, history[i].time);
-    EXPECT_EQ(r.bar.close, history[i].close);
+    EXPECT_EQ(+r.bar.time, +history[i].time);
+    EXPECT_EQ(+r.bar.close, +history[i].close);
     EXPECT_EQ(r.status, i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
   }
 }
@@ -301,13 +308,13 @@ TEST(ReplayRun, OrdersFollowTheSignalsAndTheirExitLevels) {
   for (const auto& t : result.trades) {
     const auto& opened = result.bars[static_cast<std::size_t>(t.openBar)];
     EXPECT_TRUE(t.side == OrderType::kBuy ? opened.buySignal : opened.sellSignal) << t.id;
-    EXPECT_GE(t.openPrice, opened.bar.low);
-    EXPECT_LE(t.openPrice, opened.bar.high);
+    EXPECT_GE(t.openPrice, +opened.bar.low);
+    EXPECT_LE(t.openPrice, +opened.bar.high);
     if (t.closeBar < 0) continue;
     EXPECT_LE(t.closeBar - t.openBar, options.orderLifeBars);
     const auto& closed = result.bars[static_cast<std::size_t>(t.closeBar)];
-    EXPECT_GE(t.closePrice, closed.bar.low) << t.id;
-    EXPECT_LE(t.closePrice, closed.bar.high) << t.id;
+    EXPECT_GE(t.closePrice, +closed.bar.low) << t.id;
+    EXPECT_LE(t.closePrice, +closed.bar.high) << t.id;
     if (t.closedAtExit) {
       ++closedAtExit;
       EXPECT_GT(t.closeBar, t.openBar) << t.id;  // not on the bar that opened it

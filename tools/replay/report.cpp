@@ -135,8 +135,10 @@ void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings
   // the market, such as a side without any level, would squash the candles).
   double lo = std::numeric_limits<double>::max(), hi = -lo;
   for (std::size_t i = first; i < total; ++i) {
-    lo = std::min(lo, bars[i].bar.low);
-    hi = std::max(hi, bars[i].bar.high);
+    // By value: std::min and std::max take references, which a packed field cannot bind.
+    const double low = bars[i].bar.low, high = bars[i].bar.high;
+    lo = std::min(lo, low);
+    hi = std::max(hi, high);
   }
   const double span = std::max(hi - lo, 1e-9);
   const auto widen = [&](double v) {
@@ -208,11 +210,12 @@ void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings
   // Candles.
   const double body = std::max(1.0, step * 0.6);
   for (std::size_t i = first; i < total; ++i) {
-    const RateInfo& b = bars[i].bar;
-    const bool up = b.close >= b.open;
+    const RateInfo b = bars[i].bar;
+    const double open = b.open, close = b.close;
+    const bool up = close >= open;
     const char* color = up ? "#2e8b57" : "#c0392b";
-    const double top = price.Y(std::max(b.open, b.close));
-    const double bottom = price.Y(std::min(b.open, b.close));
+    const double top = price.Y(std::max(open, close));
+    const double bottom = price.Y(std::min(open, close));
     out << "<line x1=\"" << Fixed(x(i)) << "\" x2=\"" << Fixed(x(i)) << "\" y1=\""
         << Fixed(price.Y(b.high)) << "\" y2=\"" << Fixed(price.Y(b.low)) << "\" stroke=\"" << color
         << "\"/><rect x=\"" << Fixed(x(i) - body / 2) << "\" y=\"" << Fixed(top) << "\" width=\""
