@@ -5,6 +5,7 @@
 // at the older neighbour carry the smoothing from call to call. The order of the floating-point
 // operations is part of the result.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "line_shift.h"
@@ -84,10 +85,9 @@ void UpdateRsi(const Call& call) {
       firstPass = true;
     }
     if (firstPass) {
-      // rsi[rateCount - j] = 0.0 for j = 1 to P, where that shift is stored.
-      for (Index j = 1; j <= p; ++j) {
-        const Index shift = Index{rateCount} - j;
-        if (shift < kStored) rsi[shift] = 0.0;
+      // rsi[rateCount - j] = 0.0 for j = 1 to P, where that shift is stored (j > rateCount - 300).
+      for (Index j = std::max<Index>(1, Index{rateCount} - kStored + 1); j <= p; ++j) {
+        rsi[Index{rateCount} - j] = 0.0;
       }
     }
 
