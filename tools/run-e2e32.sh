@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real 32-bit DLL, end to end: the 32-bit program tests/e2e32 (win32 preset) loads
+# valdrem_r7000.dll from beside it, calls its three exports through stdcall pointers and runs the
+# fixed engine scenario and one offline-open request, under 32-bit Wine (on qemu-i386 where the
+# kernel cannot start i386 programs itself). The same scenario run by the native engine
+# (e2e_native, native preset) must give a byte-for-byte identical dump.
+#
+# usage: tools/run-e2e32.sh [WIN32_BUILD_DIR [NATIVE_BUILD_DIR]]   (default: build/win32, build/native)
+# Exit status 0 when the run passed or was skipped (it then says SKIPPED and why), 1 when it failed.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+win32_dir=$(realpath -m "${1:-build/win32}")
+native_dir=$(realpath -m "${2:-build/native}")
+start=$(date +%s)
+
+elapsed() { echo "$(($(date +%s) - start)) s"; }
+fail() {
+  echo "e2e32: FAILED: $* (after $(elapsed))"
+  exit 1
+}
+
+setup_log=$(bash tools/setup-i386.sh 2>&1)
+setup_status=$?
+if [ $setup_status -eq 3 ]; then
+  echo "e2e32: SKIPPED: this machine cannot run 32-bit Windows programs: ${setup_log##*unavailable: }"
+  exit 0
+elif [ $setup_status -ne 0 ]; then
+  echo "$setup_log"
+  fail "tools/setup-i386.sh exited with status $setup_status"
+fi
+
+build() {  # preset, folder, target
+  [ -f "$2/build.ninja" ] || cmake --preset "$1" -B "$2" >/dev/null || fail "cannot configure $2"
+  cmake --build "$2" --target "$3" >/dev/null || fail "cannot build $3 in $2"
+}
+build win32 "$win32_dir" e2e32
+build native "$native_dir" e2e_native
+
+work="$win32_dir/e2e32-run"
+rm -rf "$work"
+mkdir -p "$work"
+"$native_dir/tests/e2e32/e2e_native" "$work/native.dump" || fail "the native scenario failed"
+
+# shellcheck source=tools/wine32-env.sh
+source tools/wine32-env.sh
+"$WINESERVER" -p  # the same server for Wine's own start-up programs and the run
+trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+echo "e2e32: running $win32_dir/bin/e2e32.exe under $("$WINE32" --version) (32-bit; $(
+  grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386 && echo 'qemu-i386 via binfmt_misc' ||
+    echo 'native i386'))"
+run_start=$(date +%s)
+(cd "$work" && timeout 3000 "$WINE32" "$win32_dir/bin/e2e32.exe" e2e32.dump)
+run_status=$?
+echo "e2e32: the 32-bit program ran for $(($(date +%s) - run_start)) s"
+[ $run_status -eq 0 ] || fail "e2e32.exe exited with status $run_status"
+
+[ -s "$work/e2e32.dump" ] || fail "e2e32.exe wrote no dump"
+if ! cmp -s "$work/native.dump" "$work/e2e32.dump"; then
+  echo "e2e32: first differences (native <, 32-bit DLL >):"
+  diff "$work/native.dump" "$work/e2e32.dump" | head -20 | cut -c1-240
+  fail "the 32-bit DLL's outputs differ from the native engine's ($work)"
+fi
+echo "e2e32: PASSED: every result and output block of the 32-bit DLL equals the native engine's," \
+  "bit for bit ($(wc -l <"$work/native.dump") dump lines); total $(elapsed)"
