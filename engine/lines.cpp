@@ -3,8 +3,8 @@
 //
 // Every method recomputes only the newest values of a line whose older values are still valid
 // from earlier passes; the start hint `last` says how far back that is. The order of the
-// floating-point operations is part of the result (the stored lines are compared across builds
-// and with earlier histories), so every expression keeps the order written here.
+// floating-point operations is part of the result, so every expression keeps the order written
+// here.
 
 #include "lines.h"
 
