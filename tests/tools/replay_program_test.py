@@ -145,10 +145,19 @@ class BadInput(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn("--ticks needs a whole number from 1", err)
 
-    def test_short_history_runs(self):
+    def test_short_and_flat_histories_run(self):
         code, out, err = self.run_with(self.history, self.settings)
         self.assertEqual(code, 0, err)
         self.assertIn("short history (status 5001): 24 bars", out)
+        flat = self.write("flat.csv", "1672617600,1.07,1.07,1.07,1.07,0\n"
+                                      "1672621200,1.07,1.07,1.07,1.07,0\n")
+        code, out, err = self.run_with(flat, self.settings)
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(self.dir, "out.svg")) as f:
+            chart = f.read()
+        ET.fromstring(chart)
+        self.assertNotIn("nan", chart)
+        self.assertNotIn("inf", chart)
 
 
 class SettingNames(unittest.TestCase):

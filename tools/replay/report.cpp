@@ -163,6 +163,11 @@ void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings
   const double legendY = 50 + captionHeight;
   const double height = 880 + captionHeight;
 
+  if (hi - lo < 1e-9 * std::max(1.0, std::fabs(hi))) {  // a flat history: give it some room
+    const double pad = std::max(std::fabs(hi) * 0.001, 1e-6);
+    lo -= pad;
+    hi += pad;
+  }
   const double margin = (hi - lo) * 0.04;
   const Panel price{70, legendY + 14, width - 90, 560, lo - margin, hi + margin};
   const Panel rsi{70, price.top + price.height + 50, width - 90, 170, 0.0, 100.0};
