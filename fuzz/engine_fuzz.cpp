@@ -57,15 +57,6 @@ class Picker {
   }
 };
 
-class InputPicker : public Picker {
- public:
-  explicit InputPicker(FuzzedDataProvider& in) : in_(in) {}
-  int Range(int lo, int hi) override { return in_.ConsumeIntegralInRange(lo, hi); }
-
- private:
-  FuzzedDataProvider& in_;
-};
-
 class RandomPicker : public Picker {
  public:
   explicit RandomPicker(std::uint64_t seed) : state_(seed) {}
@@ -81,6 +72,20 @@ class RandomPicker : public Picker {
 
  private:
   std::uint64_t state_;
+};
+
+// Draws from the input while it lasts, then from a generator seeded from the input, so that a
+// short input still makes a varied call sequence.
+class InputPicker : public Picker {
+ public:
+  InputPicker(FuzzedDataProvider& in, std::uint64_t seed) : in_(in), rest_(seed) {}
+  int Range(int lo, int hi) override {
+    return in_.remaining_bytes() > 0 ? in_.ConsumeIntegralInRange(lo, hi) : rest_.Range(lo, hi);
+  }
+
+ private:
+  FuzzedDataProvider& in_;
+  RandomPicker rest_;
 };
 
 // An int setting: mostly from its useful range, sometimes one of the values that break careless
@@ -301,8 +306,9 @@ struct History {
 
 void RunInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
-  InputPicker in(provider);
-  RandomPicker setup(provider.ConsumeIntegral<std::uint64_t>());
+  const std::uint64_t seed = provider.ConsumeIntegral<std::uint64_t>();
+  RandomPicker setup(seed);
+  InputPicker in(provider, ~seed);
 
   const int symbolIndex = in.Range(0, kMaxIndex);
   const int orderIndex = in.Range(0, kMaxIndex);
