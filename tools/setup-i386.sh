@@ -18,15 +18,18 @@ unavailable() {
   exit 3
 }
 
+# Root (or password-less sudo) only for what is still missing.
 sudo_cmd=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo -n true 2>/dev/null || unavailable "needs root (or password-less sudo) for packages and binfmt_misc"
+need_root() {
+  [ "$(id -u)" -eq 0 ] && return
+  sudo -n true 2>/dev/null || unavailable "$1 needs root (or password-less sudo)"
   sudo_cmd="sudo -n"
-fi
+}
 apt_get() { $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 # 1. Packages: the i386 architecture, 32-bit Wine and the user-mode emulator.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  need_root "adding the i386 architecture"
   echo "setup-i386: adding the i386 architecture"
   $sudo_cmd dpkg --add-architecture i386 || unavailable "dpkg --add-architecture i386 failed"
   apt_get update -qq || unavailable "apt-get update failed"
@@ -36,6 +39,7 @@ for p in qemu-user wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  need_root "installing ${missing[*]}"
   echo "setup-i386: installing ${missing[*]}"
   if ! apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
     apt_get update -qq
@@ -49,6 +53,7 @@ fi
 # refuses it) cannot; binfmt_misc then hands every i386 ELF program to qemu-i386.
 runs_i386() { "$WINE32" --version >/dev/null 2>&1; }
 if ! runs_i386; then
+  need_root "registering qemu-i386 with binfmt_misc"
   binfmt=/proc/sys/fs/binfmt_misc
   if [ ! -e "$binfmt/register" ]; then
     $sudo_cmd mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||

@@ -27,6 +27,16 @@ status=0
 echo "== fuzz"
 bash tools/fuzz.sh 60 || status=1
 
+# The real 32-bit DLL end to end under 32-bit Wine on qemu-i386 (tools/run-e2e32.sh). It takes about
+# half an hour on a fresh machine (i386 packages, a 32-bit Wine prefix, one emulated run), so it
+# runs here only when asked for.
+if [ "${VALDREM_E2E32:-0}" = 1 ]; then
+  echo "== e2e32"
+  bash tools/run-e2e32.sh || status=1
+else
+  echo "== e2e32: SKIPPED: a separate command, bash tools/run-e2e32.sh (or VALDREM_E2E32=1 here)"
+fi
+
 for preset in native sanitize win32 win64; do
   echo "== test: $preset"
   ctest --preset "$preset" -j"$jobs" || status=1

@@ -5,7 +5,9 @@ _valdrem_root32=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${VALDREM_WINEPREFIX32:-$_valdrem_root32/build/wineprefix32}"
 export WINEARCH=win32
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winedbg off: a helper of Wine that crashes under emulation would start the debugger, under
+# emulation too, for minutes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
