@@ -74,6 +74,13 @@ void BM_Mode2PendingPrice(benchmark::State& state) {
 }
 void BM_Mode3ExitLevel(benchmark::State& state) { OtherMode(state, Engine::Mode::kExitLevel); }
 
+// Mode 4: only the steps every call makes (status, copy index, clock stamp), the floor under
+// every figure above.
+void BM_CommonStepsOnly(benchmark::State& state) {
+  Warm w(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(w.b.Run(4, w.bars));
+}
+
 // A whole tick of the caller: mode 0, both entry tests, both pending prices, both exit levels.
 void BM_TickAllModes(benchmark::State& state) {
   Warm w(static_cast<int>(state.range(0)));
@@ -166,6 +173,7 @@ BENCHMARK(BM_Mode0FullRecomputation)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Mode1EntrySignal)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Mode2PendingPrice)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Mode3ExitLevel)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_CommonStepsOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_TickAllModes)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BaselineFourLinesFullLoop)->Arg(1000)->Arg(10000);
 
