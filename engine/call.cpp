@@ -1,8 +1,9 @@
 // dllMF: the common steps of every call, then the operation of its mode.
 
+#include "call.h"
+
 #include <cstdint>
 
-#include "call.h"
 #include "clock.h"
 #include "copy_index.h"
 #include "levels.h"
@@ -70,11 +71,11 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
     if (mode > Mode::kLastMode) mode = Mode::kUpdate;
     if (!StampClock(settings, symbolTimes)) return 0.0;
 
-    const Call call{settings,     limitLevels,    breakoutLevels, bandLevels,  rsiLevels,
-                    rsiBuffers,   rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState,
-                    symbolInts,   symbolReals,    symbolTimes,    orderInts,   orderReals,
-                    orderTimes,   rates,          rateCount,      symbolIndex, orderType,
-                    orderIndex,   copyIndex};
+    const Call call{settings,   limitLevels,    breakoutLevels, bandLevels,  rsiLevels,
+                    rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState,
+                    symbolInts, symbolReals,    symbolTimes,    orderInts,   orderReals,
+                    orderTimes, rates,          rateCount,      symbolIndex, orderType,
+                    orderIndex, copyIndex};
     switch (mode) {
       case Mode::kUpdate:
         if (call.Plain(Plain::kHoldA) != 0 || call.Plain(Plain::kHoldB) != 0) return 0.0;

@@ -55,8 +55,7 @@ struct Call {
   // A distance setting as a price difference: (units * distanceScale) as a wrapping int product,
   // converted to double, then multiplied by pointSize.
   double Distance(int units) const {
-    return static_cast<double>(WrapMul(units, SymbolInt(SymbolInts::kDistanceScale))) *
-           PointSize();
+    return static_cast<double>(WrapMul(units, SymbolInt(SymbolInts::kDistanceScale))) * PointSize();
   }
 
   // The bar at `shift` (0 is the newest bar). The caller keeps 0 <= shift < rateCount.
@@ -66,7 +65,9 @@ struct Call {
   std::ptrdiff_t SymbolOffset() const {
     return std::ptrdiff_t{symbolIndex} * Layout::kSymbolRowLength;
   }
-  std::ptrdiff_t OrderOffset() const { return std::ptrdiff_t{orderIndex} * Layout::kOrderRowLength; }
+  std::ptrdiff_t OrderOffset() const {
+    return std::ptrdiff_t{orderIndex} * Layout::kOrderRowLength;
+  }
 };
 
 }  // namespace Engine

@@ -11,7 +11,7 @@ struct UtcTime {
   int hour;
   int month;  // 1 to 12
   int year;
-  int day;    // day of the month
+  int day;  // day of the month
 };
 
 // Reads the current UTC time into `fields`. Returns false when the conversion to Unix seconds

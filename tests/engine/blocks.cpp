@@ -7,14 +7,14 @@
 namespace EngineTest {
 
 double Blocks::Run(int mode, bool withRates) {
-  return withRates ? Run(mode, static_cast<int>(rates.size()))
-                   : dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
-                           bandLevels.data(), rsiLevels.data(), rsiBuffers.data(),
-                           rsiLossBuffers.data(), rsiGainBuffers.data(), lineBuffers.data(),
-                           engineState.data(), symbolInts.data(), symbolReals.data(),
-                           symbolTimes.data(), orderInts.data(), orderReals.data(),
-                           orderTimes.data(), nullptr, static_cast<int>(rates.size()),
-                           symbolIndex, orderType, orderIndex, 0, "");
+  return withRates
+             ? Run(mode, static_cast<int>(rates.size()))
+             : dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
+                     bandLevels.data(), rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(),
+                     rsiGainBuffers.data(), lineBuffers.data(), engineState.data(),
+                     symbolInts.data(), symbolReals.data(), symbolTimes.data(), orderInts.data(),
+                     orderReals.data(), orderTimes.data(), nullptr, static_cast<int>(rates.size()),
+                     symbolIndex, orderType, orderIndex, 0, "");
 }
 
 double Blocks::Run(int mode, int rateCount) {
@@ -74,8 +74,8 @@ std::vector<RateInfo> MakeHistory(int count, unsigned seed) {
     close = open + step(random);
     const int high = std::max(open, close) + wick(random);
     const int low = std::min(open, close) - wick(random);
-    bars.push_back(RateInfo{1700000000 + 60 * i, open * 1e-5, low * 1e-5, high * 1e-5,
-                            close * 1e-5, 100.0 + i});
+    bars.push_back(RateInfo{1700000000 + 60 * i, open * 1e-5, low * 1e-5, high * 1e-5, close * 1e-5,
+                            100.0 + i});
   }
   return bars;
 }

@@ -49,7 +49,9 @@ struct Blocks {
   }
   int Status() const { return settings[Plain::kStatus * Layout::kSettingsSlots]; }
 
-  int& SymbolInt(int element) { return symbolInts[symbolIndex * Layout::kSymbolRowLength + element]; }
+  int& SymbolInt(int element) {
+    return symbolInts[symbolIndex * Layout::kSymbolRowLength + element];
+  }
   double& SymbolReal(int element) {
     return symbolReals[symbolIndex * Layout::kSymbolRowLength + element];
   }

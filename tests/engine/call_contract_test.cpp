@@ -120,8 +120,10 @@ TEST(CallContract, ClockFieldsAndUnixTimeAgreeWithTheMachineClock) {
   const auto t0 = std::chrono::system_clock::now();
   b.Run(4);
   const auto t1 = std::chrono::system_clock::now();
-  const int64_t lo = std::chrono::duration_cast<std::chrono::seconds>(t0.time_since_epoch()).count();
-  const int64_t hi = std::chrono::duration_cast<std::chrono::seconds>(t1.time_since_epoch()).count();
+  const int64_t lo =
+      std::chrono::duration_cast<std::chrono::seconds>(t0.time_since_epoch()).count();
+  const int64_t hi =
+      std::chrono::duration_cast<std::chrono::seconds>(t1.time_since_epoch()).count();
 
   // utcNow lands in row 0 whatever symbolIndex is; row 3 keeps its content.
   const int64_t now = static_cast<uint32_t>(b.symbolTimes[SymbolTimes::kUtcNow]);
@@ -131,11 +133,10 @@ TEST(CallContract, ClockFieldsAndUnixTimeAgreeWithTheMachineClock) {
 
   // The six fields describe the same second as utcNow.
   auto field = [&](int row) { return b.settings[row * Layout::kSettingsSlots]; };
-  const int64_t fromFields = DaysFromCivil(field(Plain::kUtcYear), field(Plain::kUtcMonth),
-                                           field(Plain::kUtcDay)) *
-                                 86400 +
-                             field(Plain::kUtcHour) * 3600 + field(Plain::kUtcMinute) * 60 +
-                             field(Plain::kUtcSecond);
+  const int64_t fromFields =
+      DaysFromCivil(field(Plain::kUtcYear), field(Plain::kUtcMonth), field(Plain::kUtcDay)) *
+          86400 +
+      field(Plain::kUtcHour) * 3600 + field(Plain::kUtcMinute) * 60 + field(Plain::kUtcSecond);
   EXPECT_EQ(fromFields, now);
   EXPECT_GE(field(Plain::kUtcMonth), 1);
   EXPECT_LE(field(Plain::kUtcMonth), 12);

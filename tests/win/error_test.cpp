@@ -1,12 +1,13 @@
 // The error object, its descriptions and what it writes to the debugger output, with the system's
 // own message texts.
 
+#include "utils/error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "debug_capture.h"
-#include "utils/error.h"
 
 namespace {
 

@@ -27,11 +27,10 @@ TEST(Exports, DllMFIsFoundByItsUndecoratedNameAndRunsTheCommonSteps) {
   std::vector<RateInfo> rates(29, RateInfo{0, 1.1, 1.0, 1.2, 1.1, 1.0});
 
   auto run = [&](int mode, const RateInfo* history) {
-    return call(mode, settings.data(), &levels[0], &levels[2], &levels[4], &levels[8],
-                &lines[0], &lines[600], &lines[1200], &lines[1800], state.data(),
-                symbolInts.data(), symbolReals.data(), symbolTimes.data(), orderInts.data(),
-                orderReals.data(), orderTimes.data(), history, static_cast<int>(rates.size()), 3,
-                0, 0, 0, "text");
+    return call(mode, settings.data(), &levels[0], &levels[2], &levels[4], &levels[8], &lines[0],
+                &lines[600], &lines[1200], &lines[1800], state.data(), symbolInts.data(),
+                symbolReals.data(), symbolTimes.data(), orderInts.data(), orderReals.data(),
+                orderTimes.data(), history, static_cast<int>(rates.size()), 3, 0, 0, 0, "text");
   };
   EXPECT_EQ(run(4, nullptr), 0.0);
   EXPECT_EQ(settings[0], Status::kNoHistory);
