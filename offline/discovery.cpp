@@ -2,41 +2,26 @@
 
 #include <shlwapi.h>
 
-#include <exception>
-
-#include "engine/engine.h"
-
 namespace Offline {
 
-namespace {
-
-struct Enumeration {
-  std::vector<HWND>* windows;
-  std::exception_ptr error;
-};
-
-// Reached from the window system: nothing may leave it, so an error stops the enumeration and is
-// raised again by the caller.
-VALDREM_ENTRY BOOL CALLBACK AppendTopWindow(HWND window, LPARAM context) {
-  auto* enumeration = reinterpret_cast<Enumeration*>(context);
+BOOL CALLBACK WindowCollector::Append(HWND window, LPARAM collector) {
+  auto* self = reinterpret_cast<WindowCollector*>(collector);
   try {
-    enumeration->windows->push_back(window);
+    self->windows->push_back(window);
     return TRUE;
   } catch (...) {
-    enumeration->error = std::current_exception();
+    self->error = std::current_exception();
     return FALSE;
   }
 }
-
-}  // namespace
 
 std::vector<HWND> ListProcessTopWindows() {
   const DWORD process = GetCurrentProcessId();
   std::vector<HWND> all;
   all.reserve(4096);
-  Enumeration enumeration{&all, nullptr};
-  EnumWindows(AppendTopWindow, reinterpret_cast<LPARAM>(&enumeration));
-  if (enumeration.error) std::rethrow_exception(enumeration.error);
+  WindowCollector collector{&all, nullptr};
+  EnumWindows(WindowCollector::Append, reinterpret_cast<LPARAM>(&collector));
+  collector.RethrowIfFailed();
 
   std::vector<HWND> own;
   for (HWND window : all) {

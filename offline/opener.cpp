@@ -36,23 +36,6 @@ constexpr DWORD kBetweenSweepsMs = 200;
 constexpr DWORD kBetweenPollsMs = 200;
 constexpr DWORD kAfterOkMs = 100;
 
-struct ChildEnumeration {
-  std::vector<HWND>* windows;
-  std::exception_ptr error;
-};
-
-// Reached from the window system: nothing may leave it (see AppendTopWindow).
-VALDREM_ENTRY BOOL CALLBACK AppendChildWindow(HWND window, LPARAM context) {
-  auto* enumeration = reinterpret_cast<ChildEnumeration*>(context);
-  try {
-    enumeration->windows->push_back(window);
-    return TRUE;
-  } catch (...) {
-    enumeration->error = std::current_exception();
-    return FALSE;
-  }
-}
-
 // The dialog and its three controls as the search recorded them.
 struct DialogWindows {
   HWND dialog = nullptr;
@@ -191,11 +174,11 @@ std::vector<HWND> CollectWindowTree(HWND window) {
   std::vector<HWND> tree;
   tree.reserve(kTreeReserve);
   tree.push_back(window);
-  ChildEnumeration enumeration{&tree, nullptr};
+  WindowCollector collector{&tree, nullptr};
   // The length is read again before every step: the entries appended so far are visited too.
   for (std::size_t i = 0; i < tree.size(); ++i) {
-    EnumChildWindows(tree[i], AppendChildWindow, reinterpret_cast<LPARAM>(&enumeration));
-    if (enumeration.error) std::rethrow_exception(enumeration.error);
+    EnumChildWindows(tree[i], WindowCollector::Append, reinterpret_cast<LPARAM>(&collector));
+    collector.RethrowIfFailed();
   }
   return tree;
 }
