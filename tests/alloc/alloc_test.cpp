@@ -151,13 +151,9 @@ TEST(Allocations, NoneInsideDllMFOverAWholeReplay) {
   b.rates = MakeHistory(3000, 7);
   ApplyTypicalSettings(b, b.rates[30].close);
 
-  // The first dllMF call of the process runs outside the window: on Linux the clock stamp reads
-  // the time through gmtime_r, and glibc loads its time-zone settings (allocating) on the first
-  // use in a process. The Windows build reads GetSystemTime and has no such first call.
-  b.Run(4);
-
-  // Mode 0 on every tick, then modes 1 to 3, four ticks per bar from bar 30 to bar 3000; then the
-  // markers reset (a full recomputation) and the calls that do nothing but the common steps.
+  // From the process's first dllMF call on: mode 0 on every tick, then modes 1 to 3, four ticks
+  // per bar from bar 30 to bar 3000; then the markers reset (a full recomputation) and the calls
+  // that do nothing but the common steps.
   const long count = CountAllocations([&b] {
     ReplayHistory(b, 30, 4, nullptr);
     b.engineState.fill(0);
