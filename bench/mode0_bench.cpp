@@ -8,15 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <random>
-#include <vector>
 
-#include "engine.h"
-#include "layout.h"
+#include "blocks.h"
 
 namespace {
 
@@ -47,85 +43,43 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
-using namespace Engine;
+using namespace EngineTest;
 
 constexpr int kBars = 1000;
 
-struct Mode0Blocks {
-  std::array<int, Layout::kSettingsSize> settings{};
-  std::array<double, Layout::kLimitLevelCount> limitLevels{};
-  std::array<double, Layout::kBreakoutLevelCount> breakoutLevels{};
-  std::array<double, Layout::kBandLevelCount> bandLevels{};
-  std::array<double, Layout::kRsiLevelCount> rsiLevels{};
-  std::array<double, Layout::kLineBlockSize> rsiBuffers{};
-  std::array<double, Layout::kLineBlockSize> rsiLossBuffers{};
-  std::array<double, Layout::kLineBlockSize> rsiGainBuffers{};
-  std::array<double, Layout::kLineBlockSize> lineBuffers{};
-  std::array<int, Layout::kEngineStateSize> engineState{};
-  std::array<int, Layout::kSymbolRowLength> symbolInts{};
-  std::array<double, Layout::kSymbolRowLength> symbolReals{};
-  std::array<int, Layout::kSymbolRowLength> symbolTimes{};
-  std::array<int, Layout::kOrderRowLength> orderInts{};
-  std::array<double, Layout::kOrderRowLength> orderReals{};
-  std::array<int, Layout::kOrderRowLength> orderTimes{};
-  std::vector<RateInfo> rates;
-
-  Mode0Blocks() {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> step(-20, 20), wick(0, 15);
-    int close = 110000;
-    for (int i = 0; i < kBars; ++i) {
-      const int open = close;
-      close += step(random);
-      const int high = std::max(open, close) + wick(random);
-      const int low = std::min(open, close) - wick(random);
-      rates.push_back(
-          RateInfo{1700000000 + 60 * i, open * 1e-5, low * 1e-5, high * 1e-5, close * 1e-5, 1.0});
-    }
-    Replicated(Replicated::kLine0Period, 20);
-    Replicated(Replicated::kLine0Method, Method::kSimple);
-    Replicated(Replicated::kLine1Period, 50);
-    Replicated(Replicated::kLine1Method, Method::kLinearWeighted);
-    Replicated(Replicated::kRsi0Period, 14);
-    Replicated(Replicated::kRsi1Period, 14);
-    Replicated(Replicated::kRsi1Price, Price::kTypical);
-    Plain(Plain::kRsi0Threshold, 30);
-    Plain(Plain::kRsi1Threshold, 25);
-    Plain(Plain::kLine0LowerDistance, 20);
-    Plain(Plain::kLine0UpperDistance, 20);
-    Plain(Plain::kLine1LowerDistance, 30);
-    Plain(Plain::kLine1UpperDistance, 30);
-    symbolInts[SymbolInts::kDistanceScale] = 10;
-    symbolReals[SymbolReals::kPointSize] = 0.00001;
-  }
-
-  void Plain(int row, int value) { settings[row * Layout::kSettingsSlots] = value; }
-  void Replicated(int row, int value) {
-    for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
-      settings[row * Layout::kSettingsSlots + slot] = value;
-    }
-  }
-
-  double Run() {
-    return dllMF(0, settings.data(), limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
-                 rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(), rsiGainBuffers.data(),
-                 lineBuffers.data(), engineState.data(), symbolInts.data(), symbolReals.data(),
-                 symbolTimes.data(), orderInts.data(), orderReals.data(), orderTimes.data(),
-                 rates.data(), kBars, 0, 0, 0, 0, "");
-  }
-};
+// The blocks of one caller, with the two moving-average lines and the two RSI lines switched on.
+Blocks Mode0Blocks() {
+  Blocks b;
+  b.rates = MakeHistory(kBars, 7);
+  b.SetReplicated(Replicated::kLine0Period, 20);
+  b.SetReplicated(Replicated::kLine0Method, Method::kSimple);
+  b.SetReplicated(Replicated::kLine1Period, 50);
+  b.SetReplicated(Replicated::kLine1Method, Method::kLinearWeighted);
+  b.SetReplicated(Replicated::kRsi0Period, 14);
+  b.SetReplicated(Replicated::kRsi1Period, 14);
+  b.SetReplicated(Replicated::kRsi1Price, Price::kTypical);
+  b.SetPlain(Plain::kRsi0Threshold, 30);
+  b.SetPlain(Plain::kRsi1Threshold, 25);
+  b.SetPlain(Plain::kLine0LowerDistance, 20);
+  b.SetPlain(Plain::kLine0UpperDistance, 20);
+  b.SetPlain(Plain::kLine1LowerDistance, 30);
+  b.SetPlain(Plain::kLine1UpperDistance, 30);
+  b.SymbolInt(SymbolInts::kDistanceScale) = 10;
+  b.SymbolReal(SymbolReals::kPointSize) = 0.00001;
+  return b;
+}
 
 // How the markers stand before each call.
 enum class Start { kUnchanged, kOneNewBar, kFromOldestBar };
 
 void Mode0Call(benchmark::State& state, Start start) {
-  Mode0Blocks b;
-  b.Run();  // the first pass: every later call continues from it
+  Blocks b = Mode0Blocks();
+  b.Run(Mode::kUpdate);  // the first pass: every later call continues from it
   const long long before = allocations.load();
   for (auto _ : state) {
     if (start == Start::kOneNewBar) b.engineState.fill(kBars - 3);
     if (start == Start::kFromOldestBar) b.engineState.fill(0);
-    benchmark::DoNotOptimize(b.Run());
+    benchmark::DoNotOptimize(b.Run(Mode::kUpdate));
     benchmark::ClobberMemory();
   }
   const long long made = allocations.load() - before;
