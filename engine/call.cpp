@@ -1,13 +1,13 @@
 // dllMF: the common steps of every call, then the operation of its mode.
 
-#include "call.h"
+#include "engine/call.h"
 
 #include <cstdint>
 
-#include "clock.h"
-#include "copy_index.h"
-#include "levels.h"
-#include "lines.h"
+#include "engine/clock.h"
+#include "engine/copy_index.h"
+#include "engine/levels.h"
+#include "engine/lines.h"
 
 namespace Engine {
 

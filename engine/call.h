@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "arith.h"
-#include "engine.h"
-#include "layout.h"
+#include "engine/arith.h"
+#include "engine/engine.h"
+#include "engine/layout.h"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "engine/clock.h"
 
 #if defined(_WIN32)
 #include <windows.h>

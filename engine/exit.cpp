@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "levels.h"
+#include "engine/levels.h"
 
 namespace Engine {
 

@@ -2,7 +2,7 @@
 // the entry signal, the pending-order price and the exit level of an open order.
 #pragma once
 
-#include "call.h"
+#include "engine/call.h"
 
 namespace Engine {
 

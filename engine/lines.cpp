@@ -6,12 +6,12 @@
 // floating-point operations is part of the result, so every expression keeps the order written
 // here.
 
-#include "lines.h"
+#include "engine/lines.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "line_shift.h"
+#include "engine/line_shift.h"
 
 namespace Engine {
 

@@ -1,7 +1,7 @@
 // The moving-average and RSI lines of mode 0, kept incrementally in the caller's 300-value blocks.
 #pragma once
 
-#include "call.h"
+#include "engine/call.h"
 
 namespace Engine {
 

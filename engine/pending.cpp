@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "levels.h"
+#include "engine/levels.h"
 
 namespace Engine {
 

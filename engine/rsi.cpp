@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "line_shift.h"
-#include "lines.h"
+#include "engine/line_shift.h"
+#include "engine/lines.h"
 
 namespace Engine {
 

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "arith.h"
-#include "engine.h"
-#include "layout.h"
+#include "engine/arith.h"
+#include "engine/engine.h"
+#include "engine/layout.h"
 
 namespace {
 

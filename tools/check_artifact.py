@@ -21,7 +21,7 @@ SYSTEM_DLLS = {
 }
 
 OBJDUMP = "i686-w64-mingw32-objdump"
-ENGINE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine")
+ROOT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def objdump(*args):
@@ -80,8 +80,8 @@ def main(path):
     # The bar record as the 32-bit compiler lays it out (engine.h also asserts it at compile time).
     probe = subprocess.run(
         ["i686-w64-mingw32-g++-posix", "-std=c++17", "-fsyntax-only", "-x", "c++", "-",
-         f"-I{ENGINE_DIR}"],
-        input='#include "engine.h"\nstatic_assert(sizeof(RateInfo) == 44, "size");\n',
+         f"-I{ROOT_DIR}"],
+        input='#include "engine/engine.h"\nstatic_assert(sizeof(RateInfo) == 44, "size");\n',
         capture_output=True, text=True)
     print(f"RateInfo: {'44 bytes' if probe.returncode == 0 else 'NOT 44 bytes'} (i686 compile-time)")
     if probe.returncode != 0:

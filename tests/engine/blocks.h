@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "layout.h"
+#include "engine/engine.h"
+#include "engine/layout.h"
 
 namespace EngineTest {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "blocks.h"
-#include "copy_index.h"
+#include "engine/copy_index.h"
 
 namespace EngineTest {
 namespace {

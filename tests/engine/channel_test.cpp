@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "levels.h"
+#include "engine/levels.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {

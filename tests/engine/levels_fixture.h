@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blocks.h"
-#include "call.h"
+#include "engine/call.h"
 
 namespace EngineTest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks.h"
-#include "lines.h"
+#include "engine/lines.h"
 
 namespace EngineTest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "history.h"
-#include "layout.h"
+#include "engine/layout.h"
 #include "settings.h"
 #include "simulate.h"
 

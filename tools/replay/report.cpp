@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "history.h"
-#include "layout.h"
+#include "engine/layout.h"
 
 namespace Replay {
 

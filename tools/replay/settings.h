@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "engine/layout.h"
 #include "replay_error.h"
 
 namespace Replay {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout.h"
+#include "engine/layout.h"
 
 namespace Replay {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "settings.h"
 
 namespace Replay {
