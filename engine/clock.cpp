@@ -6,6 +6,8 @@
 #include "utils/error.h"
 #else
 #include <chrono>
+
+#include "engine/calendar.h"
 #endif
 
 namespace Engine {
@@ -35,33 +37,15 @@ bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
 bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
   using namespace std::chrono;
   const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  // The calendar date of the day, by arithmetic alone: the C library's gmtime may read the
-  // time-zone settings (and allocate) on its first use.
-  std::int64_t days = now / 86400;
-  std::int64_t secondOfDay = now % 86400;
-  if (secondOfDay < 0) {
-    secondOfDay += 86400;
-    days -= 1;
-  }
-  // Days since 1970-01-01 to year, month and day (proleptic Gregorian calendar), counted in eras
-  // of 400 years from 0000-03-01.
-  const std::int64_t shifted = days + 719468;
-  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
-  const std::int64_t dayOfEra = shifted - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-  const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-  const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-  const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  // The calendar date by arithmetic alone: the C library's gmtime may read the time-zone
+  // settings (and allocate) on its first use.
+  const std::int64_t days = DayOfUnixTime(now);
+  const std::int64_t secondOfDay = now - days * 86400;
+  const CivilDate date = CivilFromDays(days);
 
-  fields = {static_cast<int>(secondOfDay % 60),
-            static_cast<int>(secondOfDay / 60 % 60),
-            static_cast<int>(secondOfDay / 3600),
-            month,
-            year,
-            day};
+  fields = {static_cast<int>(secondOfDay % 60),   static_cast<int>(secondOfDay / 60 % 60),
+            static_cast<int>(secondOfDay / 3600), date.month,
+            static_cast<int>(date.year),          date.day};
   unixSeconds = now;
   return true;
 }

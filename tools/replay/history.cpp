@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/calendar.h"
+
 namespace Replay {
 
 namespace {
@@ -86,15 +88,6 @@ std::vector<std::string> SplitOn(const std::string& text, const std::string& sep
   return parts;
 }
 
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 }  // namespace
 
 bool ToUnixTime(int year, int month, int day, int hour, int minute, int second,
@@ -106,26 +99,19 @@ bool ToUnixTime(int year, int month, int day, int hour, int minute, int second,
   }
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-  unixSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  unixSeconds =
+      Engine::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
   return true;
 }
 
 std::string FormatTime(std::int64_t t) {
-  const std::int64_t days = (t >= 0 ? t : t - 86399) / 86400;
+  const std::int64_t days = Engine::DayOfUnixTime(t);
   const std::int64_t secs = t - days * 86400;
-  // Civil date from days since 1970-01-01.
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  const Engine::CivilDate date = Engine::CivilFromDays(days);
   char text[40];
-  std::snprintf(text, sizeof text, "%04lld.%02d.%02d %02d:%02d", static_cast<long long>(y), m, d,
-                static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60));
+  std::snprintf(text, sizeof text, "%04lld.%02d.%02d %02d:%02d", static_cast<long long>(date.year),
+                date.month, date.day, static_cast<int>(secs / 3600),
+                static_cast<int>(secs / 60 % 60));
   return text;
 }
 
