@@ -114,7 +114,8 @@ class BadInput(unittest.TestCase):
         good = "2023.01.02,00:00,1.07000,1.07100,1.06900,1.07050,10\n"
         cases = [
             ("history", good + "2023.01.02,01:00,1.07,1.08,1.06,1,07,1\n",
-             "bad.csv:2: expected 7 columns"),
+             "bad.csv:2: read as a History Center row (a date in the first column): expected 7 "
+             "columns (date, time, open, high, low, close, volume), found 8"),
             ("history", good + "2023.01.02,01:00,1.07,1.08,1.06,x,1\n",
              "bad.csv:2: column 6: the close 'x' is not a number"),
             ("history", good + "2023.01.01,01:00,1.07,1.08,1.06,1.07,1\n",

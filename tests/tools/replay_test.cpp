@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "history.h"
 #include "engine/layout.h"
+#include "history.h"
 #include "settings.h"
 #include "simulate.h"
 
@@ -75,7 +75,9 @@ TEST(ReplayHistory, NamesLineAndColumnOfBadInput) {
   } cases[] = {
       {good + "2023.01.02,01:00,1.07,abc,1.06,1.07,1\n",
        "bars.csv:2: column 4: the high 'abc' is not a number"},
-      {good + "2023.01.02,01:00,1.07,1.08,1.06,1.07\n", "bars.csv:2: expected 7 columns"},
+      {good + "2023.01.02,01:00,1.07,1.08,1.06,1.07\n",
+       "bars.csv:2: read as a History Center row (a date in the first column): expected 7 columns "
+       "(date, time, open, high, low, close, volume), found 6"},
       {"2023.13.02,00:00,1.07,1.08,1.06,1.07,1\n",
        "bars.csv:1: column 1: '2023.13.02' is not a date"},
       {"2023.02.29,00:00,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 1:"},
