@@ -53,16 +53,16 @@ std::string ValueProblem(const SettingEntry& e) {
              " stays as it is (no values, no band levels)";
     case Check::kLinePrice:
       if (v >= Price::kClose && v <= Price::kWeighted) return "";
-      return "no applied price has code " + to_string(v) + ": every price " + subject +
+      return "no applied price has code " + to_string(v) + ": every price that " + subject +
              " reads is 0.0, so it has no values and no band levels";
     case Check::kRsiPrice:
       if (v >= Price::kClose && v <= Price::kWeighted) return "";
-      return "no applied price has code " + to_string(v) + ": every price " + subject +
+      return "no applied price has code " + to_string(v) + ": every price that " + subject +
              " reads is 0.0, so its RSI stays 0 and it gives no price levels";
     case Check::kThreshold:
       if (v < 0) return "a negative threshold gives " + subject + " no price levels, as 0 does";
       if (v < 100) return "";
-      return "a threshold outside 0 to 100: the price levels of " + subject +
+      return "the threshold must lie below 100: the price levels of " + subject +
              " solve for an RSI of " + to_string(v) + " and " + to_string(100 - v) +
              ", at or beyond the ends of the scale, so they are no levels to trade on";
     case Check::kBarsSwitch:
@@ -72,7 +72,7 @@ std::string ValueProblem(const SettingEntry& e) {
                          " measures the last completed bar alone, as with 1"
                    : "";
     case Check::kBandDistance:
-      return v < 0 ? "a negative distance gives no " + subject + ", as 0 does" : "";
+      return v < 0 ? "a negative distance switches " + subject + " off, as 0 does" : "";
     case Check::kExitBound:
       return v < 0 ? "a negative bound lets the exit distance fall below 0, which puts a buy's "
                      "exit level below its open price and a sell's above it"
@@ -197,15 +197,7 @@ bool IsPowerOfTen(double v) {
   return std::fabs(v / std::pow(10.0, exponent) - 1.0) < 1e-9;
 }
 
-}  // namespace
-
-std::string FormatWarning(const std::string& source, const Warning& w) {
-  std::string place = source + ":";
-  if (w.line > 0) place += to_string(w.line) + ": column " + to_string(w.column) + ":";
-  return place + " warning: " + w.what + "; the run goes on";
-}
-
-std::vector<Warning> CheckSettings(const Settings& settings) {
+std::vector<Warning> CheckValues(const Settings& settings) {
   std::vector<Warning> warnings;
   for (const SettingEntry& e : settings.entries) {
     for (const std::string& what : {ValueProblem(e), ScaleProblem(e, settings.DistanceScale())}) {
@@ -221,8 +213,6 @@ std::vector<Warning> CheckSettings(const Settings& settings) {
   CheckAlternateChannel(settings, warnings);
   return warnings;
 }
-
-namespace {
 
 // A period that the history never exceeds: the line is never computed.
 void CheckPeriod(const SettingEntry& e, std::size_t bars, std::vector<Warning>& warnings) {
@@ -251,29 +241,41 @@ void CheckBarCount(const Settings& s, const SettingEntry& e, std::size_t bars,
                                (gates ? "; orders wait for all the bars, so none opens" : "")));
 }
 
-}  // namespace
-
-std::vector<Warning> CheckAgainstHistory(const Settings& settings,
-                                         const std::vector<RateInfo>& history) {
+// A pointSize that makes every price a handful of points: no distance of the settings fits.
+void CheckPointSize(const Settings& settings, const std::vector<RateInfo>& history) {
   const SettingEntry* point = settings.Find("pointSize");
   double highest = 0.0;
   for (const RateInfo& bar : history) highest = std::max(highest, +bar.high);
   constexpr double kFewestPoints = 10.0;  // a price must be worth more points than this
-  if (point != nullptr && highest / point->real < kFewestPoints) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%.10g", highest / point->real);
-    throw InputError(settings.source + ":" + to_string(point->line) + ": column " +
-                     to_string(point->column) + ": pointSize = " + point->text +
-                     " makes the history's highest price " + std::to_string(highest) + " worth " +
-                     text +
-                     " points: every distance of the settings dwarfs the prices, and no level "
-                     "means anything (0.00001 for five-digit quotes)");
+  if (point == nullptr || highest / point->real >= kFewestPoints) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "%g worth %g points", highest, highest / point->real);
+  throw InputError(settings.source + ":" + to_string(point->line) + ": column " +
+                   to_string(point->column) + ": pointSize = " + point->text +
+                   " makes the history's highest price " + text +
+                   ": every distance of the settings dwarfs the prices, and no level means "
+                   "anything (0.00001 for five-digit quotes)");
+}
+
+}  // namespace
+
+std::string FormatWarning(const std::string& source, const Warning& w) {
+  std::string place = source + ":";
+  if (w.line > 0) place += to_string(w.line) + ": column " + to_string(w.column) + ":";
+  return place + " warning: " + w.what + "; the run goes on";
+}
+
+std::vector<Warning> CheckSettings(const Settings& settings, const std::vector<RateInfo>* history) {
+  std::vector<Warning> warnings = CheckValues(settings);
+  if (history != nullptr) {
+    CheckPointSize(settings, *history);
+    for (const SettingEntry& e : settings.entries) {
+      CheckPeriod(e, history->size(), warnings);
+      CheckBarCount(settings, e, history->size(), warnings);
+    }
   }
-  std::vector<Warning> warnings;
-  for (const SettingEntry& e : settings.entries) {
-    CheckPeriod(e, history.size(), warnings);
-    CheckBarCount(settings, e, history.size(), warnings);
-  }
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const Warning& a, const Warning& b) { return a.line < b.line; });
   return warnings;
 }
 

@@ -124,13 +124,11 @@ struct Warning {
 // "source:line: column c: warning: what; the run goes on".
 std::string FormatWarning(const std::string& source, const Warning& warning);
 
-// The settings' values checked against what the engine does with them, and against each other.
-std::vector<Warning> CheckSettings(const Settings& settings);
-
-// The settings checked against the history they are replayed over: periods and bar counts that
-// the history never reaches are warnings; a pointSize that makes the history's prices a handful of
-// points (or fewer) throws InputError.
-std::vector<Warning> CheckAgainstHistory(const Settings& settings,
-                                         const std::vector<RateInfo>& history);
+// The settings' values checked against what the engine does with them and against each other,
+// and, given the history they are replayed over, against it: periods and bar counts that the
+// history never reaches. In the order of the file's lines. Throws InputError for a pointSize that
+// makes the history's prices worth a handful of points or fewer.
+std::vector<Warning> CheckSettings(const Settings& settings,
+                                   const std::vector<RateInfo>* history = nullptr);
 
 }  // namespace Replay

@@ -34,6 +34,10 @@ std::int64_t BarSeconds(const std::vector<RateInfo>& history) {
 
 bool IsPrice(double v) { return v > 0.0 && std::isfinite(v); }
 
+bool ArePrices(const double* levels, int count) {
+  return std::all_of(levels, levels + count, IsPrice);
+}
+
 // The history grown bar by bar and tick by tick, as a terminal receives it: `onTick(bar, tick)`
 // for every tick of every bar, then `onBar(bar)` after the bar's last tick.
 template <typename OnTick, typename OnBar>
@@ -69,6 +73,7 @@ class Replayer {
       : m_options(options),
         m_rows(std::max(1, options.maxOrders)),
         m_regimeStart(regimeStart),
+        m_gate(GateOf(settings)),
         m_storage(1, m_rows),
         m_blocks(m_storage.Blocks()),
         m_tradeOfRow(static_cast<std::size_t>(m_rows), -1),
@@ -85,6 +90,8 @@ class Replayer {
     ++m_result.ticks;
     const Signals signals = CallEngine(tick);
     FollowOrders(bar, tick);
+    if (!PastWarmUp(tick)) return;
+    m_pastWarmUp = true;
     // One order per side and bar, on the first tick that signals.
     if (signals.buy && !m_openedBuy) m_openedBuy = OpenOrder(bar, OrderType::kBuy, tick);
     if (signals.sell && !m_openedSell) m_openedSell = OpenOrder(bar, OrderType::kSell, tick);
@@ -93,6 +100,8 @@ class Replayer {
   // After the last tick of a bar: its record.
   void EndBar(const RateInfo& full) {
     m_record.bar = full;
+    m_record.warmUp = !m_pastWarmUp;
+    m_result.warmUpBars += m_record.warmUp ? 1 : 0;
     RecordLevels();
     if (m_record.status == Status::kShortHistory) ++m_result.shortHistoryBars;
     m_result.buySignalBars += m_record.buySignal ? 1 : 0;
@@ -133,6 +142,15 @@ class Replayer {
     return signals;
   }
 
+  // The engine reports a full history and the levels of the gate are there, after the tick's
+  // mode-0 call.
+  bool PastWarmUp(const TickRates& tick) const {
+    return m_blocks.Status() == Status::kOk && tick.rateCount - 1 >= m_gate.completedBars &&
+           (!m_gate.breakoutLevels ||
+            ArePrices(m_blocks.breakoutLevels, Layout::kBreakoutLevelCount)) &&
+           (!m_gate.rsi0Levels || ArePrices(m_blocks.rsiLevels, 2));
+  }
+
   // Mode 3 for each open order, then the close of those that reached their exit level or are too
   // old.
   void FollowOrders(int bar, const TickRates& tick) {
@@ -163,6 +181,8 @@ class Replayer {
     trade.closeBar = bar;
     trade.closePrice = traded ? exit : tick.price;
     trade.closedAtExit = exit != 0.0;
+    trade.closeTime = tick.time;
+    trade.closeReason = trade.closedAtExit ? CloseReason::kExitLevel : CloseReason::kAge;
     m_tradeOfRow[static_cast<std::size_t>(row)] = -1;
   }
 
@@ -208,6 +228,7 @@ class Replayer {
   const ReplayOptions m_options;
   const int m_rows;  // order rows: the open orders at most
   const std::int32_t m_regimeStart;
+  const OrderGate m_gate;
   BlockStorage m_storage;
   CallerBlocks& m_blocks;
   std::vector<int> m_tradeOfRow;    // index of the trade in each order row, -1 when free
@@ -215,10 +236,47 @@ class Replayer {
   BarRecord m_record;               // the bar being replayed
   bool m_openedBuy = false;
   bool m_openedSell = false;
+  bool m_pastWarmUp = false;  // an order could open on some tick so far
   ReplayResult m_result;
 };
 
 }  // namespace
+
+const char* CloseReasonName(CloseReason reason) {
+  switch (reason) {
+    case CloseReason::kOpen:
+      return "open";
+    case CloseReason::kExitLevel:
+      return "exit";
+    case CloseReason::kAge:
+      return "age";
+  }
+  return "?";
+}
+
+double TradePoints(const Trade& trade, double pointSize) {
+  const double move = trade.closePrice - trade.openPrice;
+  return (trade.side == OrderType::kBuy ? move : -move) / pointSize;
+}
+
+OrderGate GateOf(const Settings& settings) {
+  OrderGate gate;
+  const int breakoutBars = settings.Plain(Plain::kBreakoutBars);
+  gate.breakoutLevels = breakoutBars > 0;
+  gate.completedBars = std::max(0, breakoutBars);
+  const int altBars = settings.Plain(Plain::kBreakoutBarsAlt);
+  if (settings.symbolInts[SymbolInts::kRegimeFlag] == 1) {
+    gate.completedBars = std::max(gate.completedBars, altBars);
+  }
+  const int m = settings.Plain(Plain::kExitMethod);
+  if (m >= 1 && m < Layout::kMethodTableSlots &&
+      settings.Method(MethodTable::kMethodFixed, m) != 1) {
+    gate.completedBars = std::max(gate.completedBars, settings.Method(MethodTable::kMethodBars, m));
+  }
+  gate.rsi0Levels =
+      settings.Plain(Plain::kRsi0Threshold) > 0 && settings.Replicated(Replicated::kRsi0Period) > 0;
+  return gate;
+}
 
 std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   if (count < 2) return {{bar.close, bar.low, bar.high}};
