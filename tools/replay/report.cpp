@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "history.h"
 #include "engine/layout.h"
+#include "history.h"
 
 namespace Replay {
 
