@@ -27,16 +27,42 @@ def run(*args):
     return result.returncode, result.stdout.replace("\r\n", "\n"), result.stderr.replace("\r\n", "\n")
 
 
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def doc_columns(heading):
+    """The backticked names of the column table that follows `heading` in docs/replay.md."""
+    with open(os.path.join(ROOT, "docs", "replay.md")) as f:
+        text = f.read()
+    rows = text[text.index(heading):].split("\n\n")[1].splitlines()
+    return [row.split("`")[1] for row in rows if row.startswith("| `")]
+
+
+def points_of(trade, point_size=0.00001):
+    move = float(trade["closePrice"]) - float(trade["openPrice"])
+    return (move if trade["side"] == "buy" else -move) / point_size
+
+
 class Sample(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
         cls.csv = os.path.join(cls.dir, "bars.csv")
         cls.svg = os.path.join(cls.dir, "chart.svg")
+        cls.trades = os.path.join(cls.dir, "trades.csv")
         cls.code, cls.out, cls.err = run(
             "--history", os.path.join(SAMPLES, "eurusd_h1.csv"),
             "--settings", os.path.join(SAMPLES, "eurusd_h1.settings"),
-            "--out", cls.csv, "--chart", cls.svg, "--chart-bars", "250")
+            "--out", cls.csv, "--chart", cls.svg, "--chart-bars", "250", "--trades", cls.trades)
+        cls.full = os.path.join(cls.dir, "full.csv")
+        cls.full_trades = os.path.join(cls.dir, "full_trades.csv")
+        cls.full_code, _, cls.full_err = run(
+            "--history", os.path.join(SAMPLES, "eurusd_h1.csv"),
+            "--settings", os.path.join(SAMPLES, "eurusd_h1.settings"), "--quiet",
+            "--out", cls.full, "--chart", os.path.join(cls.dir, "full.svg"), "--precision", "full",
+            "--trades", cls.full_trades)
 
     @classmethod
     def tearDownClass(cls):
@@ -48,15 +74,24 @@ class Sample(unittest.TestCase):
                       "(24000 ticks)", self.out)
         self.assertIn("engine calls: mode 0 24000, mode 1 48000, mode 2 48000, mode 3 ", self.out)
         self.assertIn("short history (status 5001): 29 bars at the start", self.out)
+        # breakoutBars = 48: the channel has all its bars from the 49th bar on.
+        self.assertIn("warm-up: 48 bars before the first order could open; orders wait for status "
+                      "0, the 48 completed bars that the channel and the exit method scan, the "
+                      "breakout levels and the levels of RSI line 0\n", self.out)
+        self.assertIn("closed orders, in points: net ", self.out)
+        self.assertIn("model: orders fill at the tick's price and close at their exit level or "
+                      "after 48 bars; no spread, slippage, commission or money management", self.out)
+        self.assertIn("trades: %s\n" % self.trades, self.out)
         self.assertIn("chart: %s (newest 250 bars)" % self.svg, self.out)
+        self.assertNotIn("warning", self.err)  # the sample settings are sound
+        self.assertNotIn("settings:", self.out)
         # Progress in steps of 10% on stderr, ending at 100%.
         progress = [line for line in self.err.splitlines() if line.startswith("replay: ")]
         self.assertEqual(len(progress), 10)
         self.assertEqual(progress[-1], "replay: 100% (6000 of 6000 bars)")
 
     def test_bar_table(self):
-        with open(self.csv, newline="") as f:
-            rows = list(csv.DictReader(f))
+        rows = read_csv(self.csv)
         self.assertEqual(len(rows), 6000)
         self.assertEqual(rows[0]["time"], "2022.01.03 00:00")
         self.assertEqual(rows[0]["status"], "5001")
@@ -75,6 +110,75 @@ class Sample(unittest.TestCase):
         self.assertTrue(any(r["buySignal"] == "1" for r in rows))
         self.assertTrue(any(r["sellSignal"] == "1" for r in rows))
         self.assertTrue(any(r["exits"] for r in rows))
+        # No order is open before the end of the warm-up (48 bars).
+        self.assertFalse(any(r["exits"] for r in rows[:49]))
+
+    def test_trade_list_adds_up_to_the_summary(self):
+        trades = read_csv(self.trades)
+        with open(self.trades, newline="") as f:
+            self.assertEqual(next(csv.reader(f)), doc_columns("**Trade list**"))
+        summary = dict(line.split(": ", 1) for line in self.out.splitlines() if ": " in line)
+        opened = int(summary["orders (at most 3 open)"].split()[0])
+        self.assertEqual(len(trades), opened)
+        self.assertEqual([int(t["id"]) for t in trades], list(range(1, opened + 1)))
+        rows = read_csv(self.csv)
+        first_order_time = rows[48]["time"]
+        net = 0.0
+        for t in trades:
+            self.assertIn(t["side"], ("buy", "sell"))
+            self.assertGreaterEqual(t["openTime"], first_order_time)
+            if t["closeReason"] == "open":
+                self.assertEqual((t["closeTime"], t["closePrice"], t["points"]), ("", "", ""))
+                continue
+            self.assertIn(t["closeReason"], ("exit", "age"))
+            self.assertGreaterEqual(t["closeTime"], t["openTime"])
+            # The prices are rounded to the point: each may be half a point off.
+            self.assertAlmostEqual(float(t["points"]), points_of(t), delta=1.05)
+            net += float(t["points"])
+        reasons = [t["closeReason"] for t in trades]
+        self.assertIn("%d closed at their exit level, %d closed after 48 bars, %d open at the end"
+                      % (reasons.count("exit"), reasons.count("age"), reasons.count("open")),
+                      summary["orders (at most 3 open)"])
+        stated = float(summary["closed orders, in points"].split()[1])
+        self.assertAlmostEqual(stated, net, delta=0.05 * len(trades))
+        won = sum(1 for t in trades if t["points"] and float(t["points"]) > 0)
+        closed = len(trades) - reasons.count("open")
+        self.assertIn("  won %d of %d (%.1f%%)" % (won, closed, 100.0 * won / closed), self.out)
+
+    def test_table_columns_are_those_of_the_docs(self):
+        with open(self.csv, newline="") as f:
+            self.assertEqual(next(csv.reader(f)), doc_columns("**Table**"))
+
+    def test_full_precision_is_the_same_table_unrounded(self):
+        self.assertEqual(self.full_code, 0, self.full_err)
+        rounded, full = read_csv(self.csv), read_csv(self.full)
+        self.assertEqual(len(full), len(rounded))
+        digits = {name: 2 for name in ("rsi0", "rsi1")}
+        longest = 0
+        for r, f in zip(rounded[::50], full[::50]):
+            for name, cell in f.items():
+                if name == "exits":
+                    exits = [e.split(":") for e in cell.split(";") if e]
+                    self.assertEqual(";".join("%s:%s:%.5f:%s" % (i, side, float(price), points)
+                                              for i, side, price, points in exits), r[name])
+                    continue
+                if name in ("time", "status", "buySignal", "sellSignal") or cell == "":
+                    self.assertEqual(cell, r[name], name)
+                    continue
+                self.assertEqual("%.*f" % (digits.get(name, 5), float(cell)), r[name], name)
+                longest = max(longest, len(cell.replace("-", "").replace(".", "").lstrip("0")))
+        self.assertGreater(longest, 12)  # more digits than the rounded table has
+
+    def test_full_precision_trade_list(self):
+        trades, full = read_csv(self.trades), read_csv(self.full_trades)
+        self.assertEqual(len(full), len(trades))
+        for t, f in zip(trades, full):
+            self.assertEqual((t["id"], t["side"], t["openTime"], t["closeReason"]),
+                             (f["id"], f["side"], f["openTime"], f["closeReason"]))
+            self.assertEqual("%.5f" % float(f["openPrice"]), t["openPrice"])
+            if f["closeReason"] != "open":
+                self.assertAlmostEqual(float(f["points"]), points_of(f), delta=1e-6)
+                self.assertEqual("%.1f" % float(f["points"]), t["points"])
 
     def test_chart_is_an_svg_with_the_newest_bars(self):
         tree = ET.parse(self.svg)
@@ -99,9 +203,9 @@ class BadInput(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def write(self, name, text):
+    def write(self, name, text, encoding="utf-8"):
         path = os.path.join(self.dir, name)
-        with open(path, "w", newline="") as f:
+        with open(path, "w", newline="", encoding=encoding) as f:
             f.write(text)
         return path
 
@@ -114,7 +218,8 @@ class BadInput(unittest.TestCase):
         good = "2023.01.02,00:00,1.07000,1.07100,1.06900,1.07050,10\n"
         cases = [
             ("history", good + "2023.01.02,01:00,1.07,1.08,1.06,1,07,1\n",
-             "bad.csv:2: expected 7 columns"),
+             "bad.csv:2: read as a History Center row (a date in the first column): expected 7 "
+             "columns (date, time, open, high, low, close, volume), found 8"),
             ("history", good + "2023.01.02,01:00,1.07,1.08,1.06,x,1\n",
              "bad.csv:2: column 6: the close 'x' is not a number"),
             ("history", good + "2023.01.01,01:00,1.07,1.08,1.06,1.07,1\n",
@@ -123,6 +228,18 @@ class BadInput(unittest.TestCase):
              "bad.settings:2: column 1: unknown setting 'rsiThreshold' (did you mean "),
             ("settings", "pointSize = 0.00001\nline0Period = twenty\n",
              "bad.settings:2: column 15: 'twenty' is not a whole number"),
+            ("history", good.replace(",", "\t"),
+             "bad.csv:1: read as a History Center row (a date in the first column): expected 7 "
+             "columns (date, time, open, high, low, close, volume), found 1 (the line holds tabs"),
+            ("history", "1672617600;1,07;1,08;1,06;1,07;1\n", "(the line holds semicolons: the "
+             "columns must be separated by commas, with a point as the decimal mark)"),
+            ("settings", "pointSize = 1e-300\n",
+             "bad.settings:1: column 13: pointSize = 1e-300 is no price step of a quoted symbol"),
+            ("settings", "pointSize = 5\n",
+             "bad.settings:1: column 13: pointSize = 5 makes the history's highest price 1.071 "
+             "worth 0.2142 points"),
+            ("settings", "pointSize = 0.00001\ndistanceScale = 0\n",
+             "bad.settings:2: column 17: distanceScale must be 1 or more"),
         ]
         for kind, text, message in cases:
             if kind == "history":
@@ -144,6 +261,42 @@ class BadInput(unittest.TestCase):
         code, _, err = run("--ticks", "0", "--history", self.history, "--settings", self.settings)
         self.assertEqual(code, 2)
         self.assertIn("--ticks needs a whole number from 1", err)
+
+    def test_warned_settings_run_on(self):
+        settings = self.write("warn.settings", "pointSize = 0.00001\nline0Period = 5\n"
+                                               "line0Method = 7\nrsi0Threshold = 150\n")
+        code, out, err = self.run_with(self.history, settings)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), [
+            "valdrem_replay: %s:3: column 15: warning: line0Method = 7: no averaging method has "
+            "code 7: line 0 stays as it is (no values, no band levels); the run goes on" % settings,
+            "valdrem_replay: %s:4: column 17: warning: rsi0Threshold = 150: the threshold must lie "
+            "below 100: the price levels of RSI line 0 solve for an RSI of 150 and -50, at or "
+            "beyond the ends of the scale, so they are no levels to trade on; the run goes on"
+            % settings])
+        self.assertIn("settings: 2 warnings on stderr; the run went on\n", out)
+        self.assertIn("replay: 24 bars", out)
+
+    def test_utf16_files_are_read(self):
+        history = self.write("u16.csv", "Date,Time,Open,High,Low,Close,Volume\r\n"
+                             + open(self.history).read().replace("\n", "\r\n"), "utf-16")
+        settings = self.write("u16.settings", "pointSize = 0.00001\r\nline0Period = 5\r\n",
+                              "utf-16")
+        code, out, err = self.run_with(history, settings)
+        self.assertEqual(code, 0, err)
+        self.assertIn("replay: 24 bars from 2023.01.02 00:00 to 2023.01.02 23:00", out)
+        code, _, err = self.run_with(self.history,
+                                     self.write("nomark.settings", "pointSize = 0.00001\n",
+                                                "utf-16-le"))
+        self.assertEqual(code, 1)
+        self.assertIn("nomark.settings:1: the line holds NUL bytes: the file looks like UTF-16 "
+                      "text without a byte-order mark", err)
+
+    def test_bad_precision(self):
+        code, _, err = run("--precision", "3", "--history", self.history, "--settings",
+                           self.settings)
+        self.assertEqual(code, 2)
+        self.assertIn("--precision takes digits or full, not '3'", err)
 
     def test_short_and_flat_histories_run(self):
         code, out, err = self.run_with(self.history, self.settings)
@@ -170,16 +323,30 @@ class SettingNames(unittest.TestCase):
     def test_every_input_of_layout_h_is_a_setting_at_its_position(self):
         code, out, err = run("--list-settings")
         self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        header = lines[0]
+        names = ["setting", "place", "unit", "range", "default", "meaning"]
+        starts = [header.index(n) for n in names] + [None]
+        self.assertEqual(sorted(starts[:-1]), starts[:-1])
         listed = {}
-        for line in out.splitlines():
-            name, target, position = line.split()
+        for line in lines[1:]:
+            cells = [line[starts[i]:starts[i + 1]].strip() for i in range(len(names))]
+            name, place, unit, value_range, default, meaning = cells
+            for cell in cells:
+                self.assertNotEqual(cell, "", line)
+            name = name.replace("[m]", "")
             self.assertNotIn(name, listed)
+            target, position = place.split()
             listed[name] = (target, int(position))
         expected = {}
         for c in generate_constants.parse_layout():
             if c.namespace in self.TARGETS and c.camel not in self.NOT_SETTINGS:
                 expected[c.camel] = (self.TARGETS[c.namespace], c.value)
         self.assertEqual(listed, expected)
+        self.assertIn("distanceScale", out)
+        self.assertRegex(out, r"\ndistanceScale +symbolInt 46 +points +1 or more +1 +price points "
+                              r"per distance unit")
+        self.assertRegex(out, r"\npointSize +symbolReal 12 +price +1e-10 to 10000 +required +")
 
 
 def main():

@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "history.h"
+#include "engine/caller_blocks.h"
 #include "engine/layout.h"
+#include "history.h"
+#include "line_reader.h"
+#include "report.h"
 #include "settings.h"
 #include "simulate.h"
+#include "trades.h"
 
 namespace {
 
@@ -29,6 +38,15 @@ std::vector<RateInfo> History(const std::string& text) {
 Replay::Settings SettingsFrom(const std::string& text) {
   std::istringstream in(text);
   return Replay::ReadSettings(in, "my.settings");
+}
+
+// ASCII text as UTF-16 with its byte-order mark, as Notepad saves "Unicode" text.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
 }
 
 // The message of the InputError that `f` throws, or "" when it throws none.
@@ -75,7 +93,9 @@ TEST(ReplayHistory, NamesLineAndColumnOfBadInput) {
   } cases[] = {
       {good + "2023.01.02,01:00,1.07,abc,1.06,1.07,1\n",
        "bars.csv:2: column 4: the high 'abc' is not a number"},
-      {good + "2023.01.02,01:00,1.07,1.08,1.06,1.07\n", "bars.csv:2: expected 7 columns"},
+      {good + "2023.01.02,01:00,1.07,1.08,1.06,1.07\n",
+       "bars.csv:2: read as a History Center row (a date in the first column): expected 7 columns "
+       "(date, time, open, high, low, close, volume), found 6"},
       {"2023.13.02,00:00,1.07,1.08,1.06,1.07,1\n",
        "bars.csv:1: column 1: '2023.13.02' is not a date"},
       {"2023.02.29,00:00,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 1:"},
@@ -94,11 +114,61 @@ TEST(ReplayHistory, NamesLineAndColumnOfBadInput) {
        "2023.01.02 00:00 (line 1)"},
       {good + good, "bars.csv:2: column 1: the history is out of order"},
       {"# nothing\n", "bars.csv: no bars"},
+      // The form a row was read as, and what its columns are.
+      {"1672617600,00:00,1.07,1.08,1.06,1.07,1\n",
+       "bars.csv:1: read as a Unix-time row (no date in the first column): expected 6 columns "
+       "(unix time, open, high, low, close, volume), found 7"},
+      {"1672617600,1.07,1.08\n", "bars.csv:1: read as a Unix-time row"},
+      // Other separators: a hint.
+      {"2023.01.02\t00:00\t1.07\t1.08\t1.06\t1.07\t1\n",
+       "bars.csv:1: read as a History Center row (a date in the first column): expected 7 columns "
+       "(date, time, open, high, low, close, volume), found 1 (the line holds tabs: the columns "
+       "must be separated by commas)"},
+      {"2023.01.02;00:00;1,07;1,08;1,06;1,07;1\n",
+       "bars.csv:1: read as a History Center row (a date in the first column): expected 7 columns "
+       "(date, time, open, high, low, close, volume), found 5 (the line holds semicolons: the "
+       "columns must be separated by commas, with a point as the decimal mark)"},
+      {"2023.01.02,00:00,1.07,1.08,1.06,1.07;,1\n",
+       "bars.csv:1: column 6: the close '1.07;' is not a number (the line holds semicolons"},
+      // UTF-16 without a byte-order mark, and with one but cut short.
+      {std::string("1\0006\0007\0002\000\n", 9),
+       "bars.csv:1: the line holds NUL bytes: the file "
+       "looks like UTF-16 text without a byte-order mark"},
+      {Utf16(good + "2023.01.02,01:00,1.07,x,1.06,1.07,1\n", true),
+       "bars.csv:2: column 4: the high 'x' is not a number"},
+      {Utf16("1672617600,1.07,1.08,1.06,1.07,1\n", false) + "1",
+       "bars.csv: the file starts with a UTF-16 byte-order mark but ends in the middle of a "
+       "character"},
   };
   for (const auto& c : cases) {
     const std::string message = ErrorOf([&] { History(c.rows); });
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << "rows:\n" << c.rows << "message: " << message;
   }
+}
+
+TEST(ReplayReaders, ReadUtf16FilesWithTheirByteOrderMark) {
+  const std::string history =
+      "Date,Time,Open,High,Low,Close,Volume\r\n"
+      "2023.01.02,00:00,1.07000,1.07100,1.06900,1.07050,1234\r\n"
+      "# a comment\r\n"
+      "2023.01.02,01:00,1.07050,1.07200,1.07000,1.07150,99\r\n";
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const std::string bytes = Utf16(history, bigEndian);
+    std::istringstream in(bytes);
+    const auto bars = Replay::ReadHistory(in, "bars.csv");
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(+bars[1].time, 1672617600 + 3600);
+    EXPECT_DOUBLE_EQ(+bars[1].close, 1.0715);
+
+    std::istringstream settings(Utf16("pointSize = 0.0001\r\nline0Period = 20\r\n", bigEndian));
+    const auto s = Replay::ReadSettings(settings, "my.settings");
+    EXPECT_EQ(s.Replicated(Replicated::kLine0Period), 20);
+    EXPECT_DOUBLE_EQ(s.PointSize(), 0.0001);
+  }
+  std::string text;
+  ASSERT_TRUE(Replay::Utf16ToUtf8(std::string("\x3D\xD8\x00\xDE\x00\xD8", 6), false, text));
+  EXPECT_EQ(text, "\xF0\x9F\x98\x80\xEF\xBF\xBD");  // a surrogate pair; an unpaired one
 }
 
 TEST(ReplaySettings, EachKindLandsWhereTheEngineReadsIt) {
@@ -178,11 +248,194 @@ TEST(ReplaySettings, NamesLineAndColumnOfBadInput) {
       {"pointSize = -1\n", "my.settings:1: column 13: pointSize must be above 0"},
       {"pointSize = abc\n", "my.settings:1: column 13: 'abc' is not a number"},
       {"line0Period = 20\n", "my.settings: pointSize is not set"},
+      // A symbol setting that makes a run meaningless.
+      {"pointSize = 0\n", "my.settings:1: column 13: pointSize must be above 0"},
+      {"pointSize = inf\n", "my.settings:1: column 13: 'inf' is not a number"},
+      {"pointSize = 1e-300\n",
+       "my.settings:1: column 13: pointSize = 1e-300 is no price step of a quoted symbol: it must "
+       "lie between 1e-10 and 10000"},
+      {"pointSize = 1e5\n", "my.settings:1: column 13: pointSize = 1e5 is no price step"},
+      {point + "distanceScale = 0\n",
+       "my.settings:2: column 17: distanceScale must be 1 or more: it is the number of points in "
+       "one distance unit, and 0 would turn every distance of the settings into 0 points"},
+      {point + "distanceScale = -10\n",
+       "my.settings:2: column 17: distanceScale must be 1 or "
+       "more"},
+      {point + "line0Period = 20;\n",
+       "my.settings:2: column 15: '20;' is not a whole number (';' starts no comment here: "
+       "comments start with '#')"},
   };
   for (const auto& c : cases) {
     const std::string message = ErrorOf([&] { SettingsFrom(c.text); });
     EXPECT_EQ((message + "\n").rfind(c.message, 0), 0u) << c.text << "message: " << message;
   }
+}
+
+// Values the engine takes but that select nothing or cannot be meant: each is reported at its
+// line and value with what the engine does with it.
+TEST(ReplaySettings, WarnsAboutValuesThatSelectNothing) {
+  const std::string point = "pointSize = 0.00001\n";
+  const struct {
+    std::string text;
+    int line;
+    int column;
+    std::string what;
+  } cases[] = {
+      {point + "line0Method = 7\n", 2, 15,
+       "line0Method = 7: no averaging method has code 7: line 0 stays as it is (no values, no "
+       "band levels)"},
+      {point + "line1Method = -1\n", 2, 15, "line1Method = -1: no averaging method has code -1"},
+      {point + "line0Price = 9\n", 2, 14,
+       "line0Price = 9: no applied price has code 9: every price that line 0 reads is 0.0, so it "
+       "has no values and no band levels"},
+      {point + "rsi1Price = 7\n", 2, 13,
+       "rsi1Price = 7: no applied price has code 7: every price that RSI line 1 reads is 0.0, so "
+       "its RSI stays 0 and it gives no price levels"},
+      {point + "rsi0Threshold = 150\n", 2, 17,
+       "rsi0Threshold = 150: the threshold must lie below 100: the price levels of RSI line 0 "
+       "solve for an RSI of 150 and -50, at or beyond the ends of the scale"},
+      {point + "rsi1Threshold = 100\n", 2, 17, "rsi1Threshold = 100: the threshold must lie"},
+      {point + "rsi1Threshold = -30\n", 2, 17,
+       "rsi1Threshold = -30: a negative threshold gives RSI line 1 no price levels, as 0 does"},
+      {point + "exitMethod = 20\n", 2, 14,
+       "exitMethod = 20: no exit method has code 20: the exit distance starts from the lower "
+       "bound, as with method 0"},
+      {point + "exitMethod = 12\n", 2, 14, "exitMethod = 12: no exit method has code 12"},
+      {point + "exitMethod = -1\n", 2, 14, "exitMethod = -1: no exit method has code -1"},
+      {point + "line0Period = -5\n", 2, 15,
+       "line0Period = -5: a negative period switches line 0 off, as 0 does"},
+      {point + "line1Period = -5\n", 2, 15,
+       "line1Period = -5: a negative period switches line 1 off (0 would give it the period 8)"},
+      {point + "rsi0Period = -14\n", 2, 14, "rsi0Period = -14: a negative period switches RSI"},
+      {point + "limitLowBars = -3\n", 2, 16,
+       "limitLowBars = -3: a negative bar count switches the lower limit level off, as 0 does"},
+      {point + "line0LowerDistance = -5\n", 2, 22,
+       "line0LowerDistance = -5: a negative distance switches the lower band of line 0 off, as 0 "
+       "does"},
+      {point + "exitMaxPoints = -10\n", 2, 17,
+       "exitMaxPoints = -10: a negative bound lets the exit distance fall below 0"},
+      {point + "holdA = 1\n", 2, 9,
+       "holdA = 1: mode 0 does none of its work: no line, band, channel or RSI level is ever "
+       "computed"},
+      {point + "exitAddExtra = 2\n", 2, 16, "exitAddExtra = 2: only 1 switches it on: 2 acts as 0"},
+      {point + "methodFixed[4] = 3\n", 2, 18, "methodFixed[4] = 3: only 1 switches it on"},
+      {point + "regimeFlag = 2\n", 2, 14, "regimeFlag = 2: only 1 switches it on: 2 acts as 0"},
+      {point + "ageLevels = 8\n", 2, 13, "ageLevels = 8: the age ladder has 5 levels: 8 acts as 5"},
+      {point + "regimeLevels = -1\n", 2, 16,
+       "regimeLevels = -1: a negative count switches the regime ladder off, as 0 does"},
+      {point + "ageMinutes2 = -5\n", 2, 15,
+       "ageMinutes2 = -5: a negative age is reached at once: age-ladder level 2 applies from the "
+       "start"},
+      {point + "regimeMinutes1 = 40000000\n", 2, 18,
+       "regimeMinutes1 = 40000000: 40000000 minutes are 2400000000 seconds, beyond a 32-bit "
+       "int: the engine's product wraps to -1894967296 seconds"},
+      {point + "ageDistance3 = -20\n", 2, 16,
+       "ageDistance3 = -20: a negative cap makes the exit distance negative once age-ladder "
+       "level 3 applies"},
+      {point + "methodPercent[3] = -50\n", 2, 20,
+       "methodPercent[3] = -50: a negative percent gives exit method 3 a negative base distance"},
+      {point + "methodBars[3] = -2\n", 2, 17,
+       "methodBars[3] = -2: a negative bar count: exit method 3 measures the last completed bar "
+       "alone"},
+      {point + "exitMinAdjust = -150\n", 2, 17,
+       "exitMinAdjust = -150: an adjustment below -100 percent turns the lower bound negative"},
+      {point + "spreadPoints = -3\n", 2, 16, "spreadPoints = -3: a negative spread"},
+      {point + "distanceScale = 10\nline0UpperDistance = 300000000\n", 3, 22,
+       "line0UpperDistance = 300000000: line0UpperDistance × distanceScale is 3000000000 points, "
+       "beyond a 32-bit int: the engine's product wraps to -1294967296 points"},
+      {"pointSize = 0.00002\n", 1, 13,
+       "pointSize = 0.00002: the terminal's points are powers of ten"},
+      // Settings that contradict each other.
+      {point + "exitMethod = 3\nmethodBars[3] = 24\n", 2, 14,
+       "exitMethod = 3: methodPercent[3] is 0 or not set: the method's base distance is 0, so "
+       "every exit distance is the lower bound"},
+      {point + "exitMethod = 8\nmethodPercent[8] = 50\n", 2, 14,
+       "exitMethod = 8: methodBars[8] is 0 or not set: the method measures the last completed "
+       "bar alone"},
+      {point + "exitMinPoints = 15\n", 2, 17,
+       "exitMinPoints = 15: the lower bound (15) is above the upper bound (0, exitMaxPoints not "
+       "set): the upper bound wins, so every exit distance is 0 points"},
+      {point + "distanceScale = 10\nexitMinPoints = 50\nexitMaxPoints = 40\nexitMaxAdjust = 10\n",
+       3, 17,
+       "exitMinPoints = 50: the lower bound (50) is above the upper bound (44): the upper bound "
+       "wins, so every exit distance is 440 points"},
+      {point + "breakoutBarsAlt = 20\n", 2, 19,
+       "breakoutBarsAlt = 20: never used: the alternate channel needs regimeFlag = 1"},
+  };
+  for (const auto& c : cases) {
+    const auto warnings = Replay::CheckSettings(SettingsFrom(c.text));
+    ASSERT_EQ(warnings.size(), 1u) << c.text;
+    EXPECT_EQ(warnings[0].line, c.line) << c.text;
+    EXPECT_EQ(warnings[0].column, c.column) << c.text;
+    EXPECT_EQ(warnings[0].what.rfind(c.what, 0), 0u) << c.text << "what: " << warnings[0].what;
+  }
+  EXPECT_EQ(Replay::FormatWarning("my.settings", {4, 15, "line0Method = 7: what it does"}),
+            "my.settings:4: column 15: warning: line0Method = 7: what it does; the run goes on");
+}
+
+// Sound settings, and the values at the edges of what is meant, give no warning.
+TEST(ReplaySettings, NoWarningForSoundValues) {
+  const std::string edges =
+      "pointSize = 0.001\nline0Method = 3\nline1Method = 0\nline0Price = 6\nrsi0Price = 0\n"
+      "rsi0Threshold = 99\nrsi1Threshold = 0\nexitMethod = 11\nmethodPercent[11] = 30\n"
+      "methodBars[11] = 10\nageLevels = 5\nregimeLevels = 3\nexitMinAdjust = -100\n"
+      "limitOffset = -4\nbuyEntryPoints = -2\nregimeFlag = 1\nbreakoutBarsAlt = 20\n"
+      "methodFixed[2] = 1\nexitAddExtra = 1\nexitMaxPoints = 50\nexitMinPoints = 10\n";
+  EXPECT_TRUE(Replay::CheckSettings(SettingsFrom(edges)).empty());
+}
+
+// The settings against the history they are replayed over.
+TEST(ReplaySettings, WarnsAboutWhatTheHistoryNeverReaches) {
+  std::string rows;
+  for (int i = 0; i < 40; ++i) {
+    rows += std::to_string(1672617600 + 3600 * i) + ",1.07,1.08,1.06,1.07,1\n";
+  }
+  const auto history = History(rows);
+  const auto check = [&](const std::string& text) {
+    return Replay::CheckSettings(SettingsFrom("pointSize = 0.00001\n" + text), &history);
+  };
+  const struct {
+    std::string text;
+    std::string what;  // "" for none
+  } cases[] = {
+      {"line0Period = 39\n", ""},
+      {"line0Period = 40\n",
+       "line0Period = 40: not shorter than the history (40 bars): line 0 is never computed"},
+      {"rsi1Period = 400\n",
+       "rsi1Period = 400: not shorter than the history (40 bars): RSI line "
+       "1 is never computed"},
+      {"limitHighBars = 39\n", ""},
+      {"limitHighBars = 40\n",
+       "limitHighBars = 40: more than the history's 39 completed bars: the engine takes all of "
+       "them"},
+      {"breakoutBars = 50\n",
+       "breakoutBars = 50: more than the history's 39 completed bars: the engine takes all of "
+       "them; orders wait for all the bars, so none opens"},
+      {"exitMethod = 2\nmethodPercent[2] = 50\nmethodBars[2] = 45\n",
+       "methodBars[2] = 45: more than the history's 39 completed bars: the engine takes all of "
+       "them; orders wait for all the bars, so none opens"},
+  };
+  for (const auto& c : cases) {
+    const auto warnings = check(c.text);
+    if (c.what.empty()) {
+      EXPECT_TRUE(warnings.empty()) << c.text << warnings.front().what;
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.text;
+    EXPECT_EQ(warnings[0].what, c.what);
+  }
+  // Warnings come in the order of the lines, whichever check found them.
+  const auto two = check("breakoutBars = 50\nline0Method = 9\n");
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_LT(two[0].line, two[1].line);
+
+  // A pointSize that leaves a price of 1.08 a fraction of a point stops the run.
+  EXPECT_EQ(ErrorOf([&] { Replay::CheckSettings(SettingsFrom("pointSize = 5\n"), &history); }),
+            "my.settings:1: column 13: pointSize = 5 makes the history's highest price 1.08 worth "
+            "0.216 points: every distance of the settings dwarfs the prices, and no level means "
+            "anything (0.00001 for five-digit quotes)");
+  EXPECT_EQ(ErrorOf([&] { Replay::CheckSettings(SettingsFrom("pointSize = 0.1\n"), &history); }),
+            "");  // 10.8 points
 }
 
 TEST(ReplayTicks, WalkOpenLowHighCloseOnARisingBar) {
@@ -235,14 +488,23 @@ std::vector<RateInfo> Swings(int count) {
   return bars;
 }
 
-Replay::Settings SampleSettings() {
-  return SettingsFrom(
+// Settings that switch everything on. `changes` (`name = value` lines) replace or add settings.
+Replay::Settings SampleSettings(const std::string& changes = "") {
+  std::string text =
       "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 10\nline0Method = 0\n"
       "line0LowerDistance = 5\nline0UpperDistance = 5\nline1Period = 20\nline1Method = 0\n"
       "line1LowerDistance = 10\nline1UpperDistance = 10\nrsi0Period = 14\nrsi0Threshold = 30\n"
       "rsi1Period = 14\nrsi1Threshold = 30\nlimitLowBars = 12\nlimitHighBars = 12\n"
       "breakoutBars = 12\nbuyEntryPoints = 1\nsellEntryPoints = 1\nexitMethod = 3\n"
-      "methodBars[3] = 12\nmethodPercent[3] = 50\nexitMinPoints = 5\nexitMaxPoints = 40\n");
+      "methodBars[3] = 12\nmethodPercent[3] = 50\nexitMinPoints = 5\nexitMaxPoints = 40\n";
+  std::istringstream lines(changes);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find(" ="));
+    const std::size_t at = text.find("\n" + name + " =");
+    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+    text += line + "\n";
+  }
+  return SettingsFrom(text);
 }
 
 TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
@@ -273,26 +535,19 @@ TEST(ReplayRun, LastBarLevelsAreThoseOfTheWholeHistory) {
   const auto history = Swings(150);
   const auto settings = SampleSettings();
   const auto result = Replay::Run(history, settings, Replay::ReplayOptions{});
-  auto block = settings.block;
-  std::vector<int> symbolInts(settings.symbolInts.begin(), settings.symbolInts.end());
-  std::vector<double> symbolReals(settings.symbolReals.begin(), settings.symbolReals.end());
-  std::vector<int> symbolTimes(Layout::kSymbolRowLength, 0);
-  std::vector<double> limit(2), breakout(2), band(4), rsiLevels(4), buffers(4 * 600);
-  std::vector<int> state(4), orderInts(30);
-  std::vector<double> orderReals(30);
-  dllMF(Mode::kUpdate, block.data(), limit.data(), breakout.data(), band.data(), rsiLevels.data(),
-        buffers.data(), buffers.data() + 600, buffers.data() + 1200, buffers.data() + 1800,
-        state.data(), symbolInts.data(), symbolReals.data(), symbolTimes.data(), orderInts.data(),
-        orderReals.data(), orderInts.data(), history.data(), static_cast<int>(history.size()), 0, 0,
-        0, 0, "");
+  BlockStorage fresh;
+  std::copy(settings.block.begin(), settings.block.end(), fresh.settings.begin());
+  std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), fresh.symbolInts.begin());
+  std::copy(settings.symbolReals.begin(), settings.symbolReals.end(), fresh.symbolReals.begin());
+  Invoke(fresh.Blocks(), Mode::kUpdate, history.data(), static_cast<int>(history.size()));
   const auto& last = result.bars.back();
-  EXPECT_EQ(last.limitLevels[0], limit[0]);
-  EXPECT_EQ(last.limitLevels[1], limit[1]);
-  EXPECT_EQ(last.breakoutLevels[0], breakout[0]);
-  EXPECT_EQ(last.breakoutLevels[1], breakout[1]);
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(last.bandLevels[k], band[k], 1e-9) << k;
-  EXPECT_GT(limit[0], 0.0);
-  EXPECT_GT(breakout[0], breakout[1]);
+  EXPECT_EQ(last.limitLevels[0], fresh.limitLevels[0]);
+  EXPECT_EQ(last.limitLevels[1], fresh.limitLevels[1]);
+  EXPECT_EQ(last.breakoutLevels[0], fresh.breakoutLevels[0]);
+  EXPECT_EQ(last.breakoutLevels[1], fresh.breakoutLevels[1]);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(last.bandLevels[k], fresh.bandLevels[k], 1e-9) << k;
+  EXPECT_GT(fresh.limitLevels[0], 0.0);
+  EXPECT_GT(fresh.breakoutLevels[0], fresh.breakoutLevels[1]);
 }
 
 TEST(ReplayRun, OrdersFollowTheSignalsAndTheirExitLevels) {
@@ -310,15 +565,24 @@ TEST(ReplayRun, OrdersFollowTheSignalsAndTheirExitLevels) {
     EXPECT_TRUE(t.side == OrderType::kBuy ? opened.buySignal : opened.sellSignal) << t.id;
     EXPECT_GE(t.openPrice, +opened.bar.low);
     EXPECT_LE(t.openPrice, +opened.bar.high);
-    if (t.closeBar < 0) continue;
+    EXPECT_FALSE(opened.warmUp) << t.id;
+    EXPECT_EQ(opened.status, Status::kOk) << t.id;
+    if (t.closeBar < 0) {
+      EXPECT_EQ(t.closeReason, Replay::CloseReason::kOpen) << t.id;
+      continue;
+    }
     EXPECT_LE(t.closeBar - t.openBar, options.orderLifeBars);
     const auto& closed = result.bars[static_cast<std::size_t>(t.closeBar)];
     EXPECT_GE(t.closePrice, +closed.bar.low) << t.id;
     EXPECT_LE(t.closePrice, +closed.bar.high) << t.id;
+    EXPECT_GE(t.closeTime, +closed.bar.time) << t.id;
+    EXPECT_LT(t.closeTime, +closed.bar.time + 3600) << t.id;
     if (t.closedAtExit) {
       ++closedAtExit;
+      EXPECT_EQ(t.closeReason, Replay::CloseReason::kExitLevel) << t.id;
       EXPECT_GT(t.closeBar, t.openBar) << t.id;  // not on the bar that opened it
     } else {
+      EXPECT_EQ(t.closeReason, Replay::CloseReason::kAge) << t.id;
       EXPECT_EQ(t.closeBar - t.openBar, options.orderLifeBars) << t.id;
     }
   }
@@ -326,6 +590,321 @@ TEST(ReplayRun, OrdersFollowTheSignalsAndTheirExitLevels) {
   for (const auto& r : result.bars) {
     EXPECT_LE(r.exits.size(), 2u);
     for (const auto& e : r.exits) EXPECT_GT(e.exitPoints, 0);
+  }
+}
+
+// Orders wait for status 0 and for what their exit level reads: the bars that the channel and the
+// exit method scan, the breakout levels and the levels of RSI line 0.
+TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
+  const auto history = Swings(400);
+  const struct {
+    std::string settings;  // added to the sample settings, replacing what they set
+    int warmUpBars;
+  } cases[] = {
+      {"", Status::kShortHistoryBars - 1},  // status 0 from the 30th bar
+      {"breakoutBars = 60\n", 60},          // 60 completed bars from the 61st
+      {"methodBars[3] = 80\n", 80},
+      {"methodBars[3] = 80\nmethodFixed[3] = 1\n", Status::kShortHistoryBars - 1},
+      {"rsi0Period = 45\n", 45},  // RSI line 0 has levels once the history is longer than 45
+      {"rsi0Period = 45\nrsi0Threshold = 0\n", Status::kShortHistoryBars - 1},
+      {"breakoutBars = 500\n", 400},  // never
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const auto result = Replay::Run(history, SampleSettings(c.settings), Replay::ReplayOptions{});
+    EXPECT_EQ(result.warmUpBars, c.warmUpBars);
+    for (std::size_t i = 0; i < result.bars.size(); ++i) {
+      EXPECT_EQ(result.bars[i].warmUp, static_cast<int>(i) < c.warmUpBars) << i;
+    }
+    for (const auto& t : result.trades) EXPECT_GE(t.openBar, c.warmUpBars) << t.id;
+    if (c.warmUpBars < 400) {
+      EXPECT_FALSE(result.trades.empty());
+      // Signals before the end of the warm-up open nothing.
+      bool early = false;
+      for (int i = 0; i < c.warmUpBars; ++i) {
+        early |= result.bars[static_cast<std::size_t>(i)].buySignal ||
+                 result.bars[static_cast<std::size_t>(i)].sellSignal;
+      }
+      EXPECT_TRUE(early);
+    } else {
+      EXPECT_TRUE(result.trades.empty());
+    }
+  }
+}
+
+// What a warning says the engine does with a value is what the replay sees it do.
+TEST(ReplaySettings, WarningsSayWhatTheEngineDoes) {
+  const auto history = Swings(200);
+  using Record = Replay::BarRecord;
+  const auto all = [](const Replay::ReplayResult& r, auto holds) {
+    return std::all_of(r.bars.begin(), r.bars.end(), holds);
+  };
+  const auto zeroes = [](auto values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
+  };
+  const struct {
+    std::string setting;
+    std::function<bool(const Replay::ReplayResult&)> seen;
+  } cases[] = {
+      {"line0Method = 7\n",  // line 0 stays as it is: no values, no band levels
+       [&](const auto& r) {
+         return all(r, [](const Record& b) {
+           return b.line[0] == 0.0 && b.bandLevels[0] == 0.0 && b.bandLevels[1] == 0.0;
+         });
+       }},
+      {"line1Price = 9\n",  // every price is 0.0: no values, no band levels
+       [&](const auto& r) {
+         return all(r, [](const Record& b) {
+           return b.line[1] == 0.0 && b.bandLevels[2] == 0.0 && b.bandLevels[3] == 0.0;
+         });
+       }},
+      {"rsi0Price = 7\n",  // its RSI stays 0 and it gives no price levels
+       [&](const auto& r) {
+         return all(r, [](const Record& b) {
+           return b.rsi[0] == 0.0 && b.rsiLevels[0] == 0.0 && b.rsiLevels[1] == 0.0;
+         });
+       }},
+      {"rsi1Threshold = -30\n",  // no price levels
+       [&](const auto& r) {
+         return all(r,
+                    [](const Record& b) { return b.rsiLevels[2] == 0.0 && b.rsiLevels[3] == 0.0; });
+       }},
+      {"line0LowerDistance = -5\n",  // the lower band is off, the upper one is not
+       [&](const auto& r) {
+         return all(r, [](const Record& b) { return b.bandLevels[0] == 0.0; }) &&
+                r.bars.back().bandLevels[1] > 0.0;
+       }},
+      {"holdA = 1\n",  // no line, band, channel or RSI level
+       [&](const auto& r) {
+         return all(r, [&](const Record& b) {
+           return zeroes(b.line) && zeroes(b.bandLevels) && zeroes(b.rsi) && zeroes(b.rsiLevels) &&
+                  zeroes(b.limitLevels) && zeroes(b.breakoutLevels);
+         });
+       }},
+      {"exitMethod = 20\n",  // the exit distance is the lower bound: 5 units of 10 points
+       [&](const auto& r) {
+         bool any = false;
+         for (const Record& b : r.bars) {
+           for (const auto& e : b.exits) {
+             any = true;
+             if (e.exitPoints != 50) return false;
+           }
+         }
+         return any;
+       }},
+  };
+  for (const auto& c : cases) {
+    const auto settings = SampleSettings(c.setting);
+    ASSERT_EQ(Replay::CheckSettings(settings).size(), 1u) << c.setting;
+    EXPECT_TRUE(c.seen(Replay::Run(history, settings, Replay::ReplayOptions{}))) << c.setting;
+  }
+  // A flag that "acts as 0" gives the run of 0.
+  const auto asZero = Replay::Run(history, SampleSettings("regimeFlag = 2\n"), {});
+  const auto zero = Replay::Run(history, SampleSettings(), {});
+  ASSERT_EQ(asZero.trades.size(), zero.trades.size());
+  for (std::size_t i = 0; i < zero.trades.size(); ++i) {
+    EXPECT_EQ(asZero.trades[i].closePrice, zero.trades[i].closePrice) << i;
+  }
+}
+
+// A history worked by hand: one tick per bar (the close, with the bar's range), a channel of the
+// last completed bar, 5-unit entry distances and an exit distance of exactly 20 points.
+//   bars 0-29 flat at 1.0000; status 0 from bar 29.
+//   bar 30 closes at 1.0010, above 1.0000 + 5 - 1 points: buy #1 at 1.0010, exit 1.0035.
+//   bar 31 runs to 1.0036: #1 closes at its exit level, +25 points.
+//   bar 33 closes at 1.0020, below 1.0036 - 5 + 1 points: sell #2 at 1.0020, exit 0.9995.
+//   bar 38, five bars later, closes #2 for its age at 1.0028: -8 points.
+//   bar 40 closes at 1.0040, above 1.0028 + 4 points: buy #3 at 1.0040, exit 1.0065.
+//   bar 45 closes #3 for its age at 1.0028: -12 points.
+// No other bar passes a signal: each stays within 4 points of the bar before.
+struct ThreeOrders {
+  std::vector<RateInfo> history;
+  Replay::Settings settings;
+  Replay::ReplayOptions options;
+  Replay::ReplayResult result;
+
+  ThreeOrders() {
+    const struct {
+      int first, last;
+      double open, high, low, close;
+    } runs[] = {
+        {0, 29, 1.0000, 1.0000, 1.0000, 1.0000},  {30, 30, 1.0000, 1.0040, 1.0000, 1.0010},
+        {31, 31, 1.0010, 1.0036, 1.0010, 1.0036}, {32, 32, 1.0036, 1.0036, 1.0036, 1.0036},
+        {33, 33, 1.0036, 1.0036, 1.0020, 1.0020}, {34, 37, 1.0025, 1.0025, 1.0025, 1.0025},
+        {38, 39, 1.0028, 1.0028, 1.0028, 1.0028}, {40, 40, 1.0028, 1.0040, 1.0028, 1.0040},
+        {41, 44, 1.0030, 1.0030, 1.0030, 1.0030}, {45, 46, 1.0028, 1.0028, 1.0028, 1.0028},
+    };
+    for (const auto& r : runs) {
+      for (int i = r.first; i <= r.last; ++i) {
+        history.push_back({kStart + 3600 * i, r.open, r.low, r.high, r.close, 1.0});
+      }
+    }
+    settings = SettingsFrom(
+        "pointSize = 0.0001\nbuyEntryPoints = 5\nsellEntryPoints = 5\n"
+        "exitMinPoints = 20\nexitMaxPoints = 20\n");
+    options.ticksPerBar = 1;
+    options.maxOrders = 1;
+    options.orderLifeBars = 5;
+    result = Replay::Run(history, settings, options);
+  }
+  static constexpr std::int32_t kStart = 1672617600;  // 2023.01.02 00:00
+};
+
+TEST(ReplayTrades, ThreeOrdersWorkedByHand) {
+  const ThreeOrders f;
+  EXPECT_TRUE(Replay::CheckSettings(f.settings, &f.history).empty());
+  EXPECT_EQ(f.result.warmUpBars, 29);
+  const struct {
+    int side, openBar;
+    double openPrice;
+    int closeBar;
+    double closePrice;
+    Replay::CloseReason reason;
+    double points;
+  } expected[] = {
+      {OrderType::kBuy, 30, 1.0010, 31, 1.0035, Replay::CloseReason::kExitLevel, 25},
+      {OrderType::kSell, 33, 1.0020, 38, 1.0028, Replay::CloseReason::kAge, -8},
+      {OrderType::kBuy, 40, 1.0040, 45, 1.0028, Replay::CloseReason::kAge, -12},
+  };
+  ASSERT_EQ(f.result.trades.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& t = f.result.trades[i];
+    const auto& e = expected[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.id, static_cast<int>(i) + 1);
+    EXPECT_EQ(t.side, e.side);
+    EXPECT_EQ(t.openBar, e.openBar);
+    EXPECT_EQ(t.openTime, ThreeOrders::kStart + 3600 * e.openBar);
+    EXPECT_NEAR(t.openPrice, e.openPrice, 1e-12);
+    EXPECT_EQ(t.closeBar, e.closeBar);
+    EXPECT_EQ(t.closeTime, ThreeOrders::kStart + 3600 * e.closeBar);
+    EXPECT_NEAR(t.closePrice, e.closePrice, 1e-12);
+    EXPECT_EQ(t.closeReason, e.reason);
+    EXPECT_NEAR(Replay::TradePoints(t, 0.0001), e.points, 1e-6);
+  }
+
+  const auto stats = Replay::ComputeTradeStats(f.result.trades, 0.0001);
+  EXPECT_EQ(stats.closed, 3);
+  EXPECT_EQ(stats.won, 1);
+  EXPECT_EQ(stats.lost, 2);
+  EXPECT_NEAR(stats.WinRate(), 100.0 / 3, 1e-9);
+  EXPECT_NEAR(stats.AverageWin(), 25, 1e-6);
+  EXPECT_NEAR(stats.AverageLoss(), -10, 1e-6);
+  EXPECT_NEAR(stats.ProfitFactor(), 1.25, 1e-6);
+  EXPECT_NEAR(stats.net, 5, 1e-6);
+  EXPECT_NEAR(stats.largestDrawdown, 20, 1e-6);  // from +25 after #1 down to +5 after #3
+
+  std::ostringstream csv;
+  Replay::WriteTradesCsv(csv, f.result.trades, 0.0001, Replay::NumberFormat{4, false});
+  EXPECT_EQ(csv.str(),
+            "id,side,openTime,openPrice,closeTime,closePrice,closeReason,points\n"
+            "1,buy,2023.01.03 06:00,1.0010,2023.01.03 07:00,1.0035,exit,25.0\n"
+            "2,sell,2023.01.03 09:00,1.0020,2023.01.03 14:00,1.0028,age,-8.0\n"
+            "3,buy,2023.01.03 16:00,1.0040,2023.01.03 21:00,1.0028,age,-12.0\n");
+
+  std::ostringstream summary;
+  Replay::WriteSummary(summary, f.result, f.settings, f.options);
+  for (const char* line : {
+           "warm-up: 29 bars before the first order could open; orders wait for status 0\n",
+           "orders (at most 1 open): 3 opened, 1 closed at their exit level, 2 closed after 5 "
+           "bars, 0 open at the end\n",
+           "closed orders, in points: net +5.0 (+1.7 per order), largest drawdown 20.0\n"
+           "  won 1 of 3 (33.3%), average win +25.0, average loss -10.0, profit factor 1.25\n",
+           "model: orders fill at the tick's price and close at their exit level or after 5 bars; "
+           "no spread, slippage, commission or money management",
+       }) {
+    EXPECT_NE(summary.str().find(line), std::string::npos) << line << summary.str();
+  }
+}
+
+// The figures at their edges: no closed order, no loss, a break-even order, an order still open.
+TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
+  const auto trade = [](int id, int side, double open, double close, Replay::CloseReason reason) {
+    Replay::Trade t;
+    t.id = id;
+    t.side = side;
+    t.openBar = id;
+    t.openPrice = open;
+    t.closeBar = reason == Replay::CloseReason::kOpen ? -1 : id + 1;
+    t.closePrice = close;
+    t.closeReason = reason;
+    return t;
+  };
+  using R = Replay::CloseReason;
+  const std::vector<Replay::Trade> openOnly = {trade(1, OrderType::kBuy, 1.0, 0.0, R::kOpen)};
+  const auto none = Replay::ComputeTradeStats(openOnly, 0.01);
+  EXPECT_EQ(none.closed, 0);
+  EXPECT_EQ(none.stillOpen, 1);
+  EXPECT_EQ(none.WinRate(), 0.0);
+  EXPECT_TRUE(std::isnan(none.ProfitFactor()));
+
+  const std::vector<Replay::Trade> noLoss = {
+      trade(1, OrderType::kSell, 1.10, 1.05, R::kExitLevel),  // +5 points
+      trade(2, OrderType::kBuy, 1.10, 1.10, R::kAge),         // break-even: neither
+  };
+  const auto wins = Replay::ComputeTradeStats(noLoss, 0.01);
+  EXPECT_EQ(wins.won, 1);
+  EXPECT_EQ(wins.lost, 0);
+  EXPECT_NEAR(wins.WinRate(), 50.0, 1e-9);
+  EXPECT_EQ(wins.AverageLoss(), 0.0);
+  EXPECT_TRUE(std::isinf(wins.ProfitFactor()));
+  EXPECT_EQ(wins.largestDrawdown, 0.0);
+
+  // A loss first: the drawdown is measured from the start at 0.
+  const std::vector<Replay::Trade> lossFirst = {
+      trade(1, OrderType::kBuy, 1.10, 1.07, R::kAge),        // -3
+      trade(2, OrderType::kBuy, 1.10, 1.15, R::kExitLevel),  // +5
+  };
+  EXPECT_NEAR(Replay::ComputeTradeStats(lossFirst, 0.01).largestDrawdown, 3.0, 1e-9);
+
+  std::ostringstream csv;
+  Replay::WriteTradesCsv(csv, openOnly, 0.01, Replay::NumberFormat{2, false});
+  EXPECT_EQ(csv.str(),
+            "id,side,openTime,openPrice,closeTime,closePrice,closeReason,points\n"
+            "1,buy,1970.01.01 00:00,1.00,,,open,\n");
+}
+
+// --precision full: every number of the table reads back as the double the replay recorded.
+TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
+  const auto result = Replay::Run(Swings(120), SampleSettings(), Replay::ReplayOptions{});
+  std::ostringstream full, rounded;
+  Replay::WriteBarsCsv(full, result, Replay::NumberFormat{5, true});
+  Replay::WriteBarsCsv(rounded, result, Replay::NumberFormat{5, false});
+  std::istringstream in(full.str()), inRounded(rounded.str());
+  std::string line, lineRounded;
+  std::getline(in, line);
+  std::getline(inRounded, lineRounded);
+  EXPECT_EQ(line, lineRounded);  // the same columns
+  const auto cells = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    std::string cell;
+    while (std::getline(ss, cell, ',')) out.push_back(cell);
+    return out;
+  };
+  for (const auto& r : result.bars) {
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_TRUE(std::getline(inRounded, lineRounded));
+    const auto c = cells(line);
+    const auto cr = cells(lineRounded);
+    ASSERT_GE(c.size(), 26u);
+    // Columns 6 and 7 are the lines, 12 and 13 the RSI values, 14 to 21 the levels.
+    const double values[] = {r.line[0],      r.line[1],      r.rsi[0],        r.rsi[1],
+                             r.rsiLevels[0], r.rsiLevels[3], r.bandLevels[1], r.breakoutLevels[1]};
+    const std::size_t columns[] = {6, 7, 12, 13, 14, 17, 9, 21};
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::string& cell = c[columns[k]];
+      if (values[k] == 0.0) {
+        EXPECT_EQ(cell, "");
+        continue;
+      }
+      EXPECT_EQ(std::strtod(cell.c_str(), nullptr), values[k]) << cell;
+      // The default table is the same value rounded: to 2 decimals for RSI values, else 5.
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*f", columns[k] == 12 || columns[k] == 13 ? 2 : 5,
+                    values[k]);
+      EXPECT_EQ(cr[columns[k]], text);
+    }
   }
 }
 

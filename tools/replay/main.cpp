@@ -12,6 +12,7 @@
 #include "report.h"
 #include "settings.h"
 #include "simulate.h"
+#include "trades.h"
 
 namespace {
 
@@ -24,12 +25,16 @@ const char kUsage[] =
     "  --out FILE        per-bar levels, signals, pending and exit prices (default replay.csv)\n"
     "  --chart FILE      SVG chart (default replay.svg)\n"
     "  --chart-bars N    newest bars shown in the chart (default 300)\n"
+    "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
+    "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
+    "                    RSI values 2; the default) or full (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open orders at most (default 3)\n"
     "  --order-life N    bars after which an open order is closed (default 48)\n"
     "  --quiet           no progress on stderr\n"
-    "  --list-settings   print every setting name with its place in the blocks, and exit\n";
+    "  --list-settings   print every setting with its place, unit, range, default and meaning,\n"
+    "                    and exit\n";
 
 [[noreturn]] void UsageError(const std::string& what) {
   std::cerr << "valdrem_replay: " << what << "\n\n" << kUsage;
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
   Replay::ReplayOptions options;
   Replay::ChartOptions chart;
   bool quiet = false;
+  std::string tradesPath;
+  bool fullPrecision = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
@@ -74,6 +81,14 @@ int main(int argc, char** argv) {
       chartPath = value();
     } else if (arg == "--chart-bars") {
       chart.lastBars = PositiveInt(arg, value(), 10);
+    } else if (arg == "--trades") {
+      tradesPath = value();
+    } else if (arg == "--precision") {
+      const std::string precision = value();
+      if (precision != "digits" && precision != "full") {
+        UsageError("--precision takes digits or full, not '" + precision + "'");
+      }
+      fullPrecision = precision == "full";
     } else if (arg == "--title") {
       title = value();
     } else if (arg == "--ticks") {
@@ -85,9 +100,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg == "--list-settings") {
-      for (const Replay::SettingName& s : Replay::SettingNames()) {
-        std::cout << s.name << ' ' << Replay::TargetName(s.target) << ' ' << s.position << '\n';
-      }
+      Replay::WriteSettingList(std::cout);
       return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -106,6 +119,10 @@ int main(int argc, char** argv) {
     std::ifstream settingsFile(settingsPath, std::ios::binary);
     if (!settingsFile) throw Replay::InputError(settingsPath + ": cannot open the file");
     const Replay::Settings settings = Replay::ReadSettings(settingsFile, settingsPath);
+    const std::vector<Replay::Warning> warnings = Replay::CheckSettings(settings, &history);
+    for (const Replay::Warning& w : warnings) {
+      std::cerr << "valdrem_replay: " << Replay::FormatWarning(settingsPath, w) << '\n';
+    }
 
     // Progress on long histories, in steps of 10%.
     const std::size_t total = history.size();
@@ -119,11 +136,19 @@ int main(int argc, char** argv) {
     const Replay::ReplayResult result = Replay::Run(history, settings, options, progress);
 
     const int digits = Replay::PriceDigits(settings.symbolReals[Engine::SymbolReals::kPointSize]);
+    const Replay::NumberFormat format{digits, fullPrecision};
     std::ofstream out(outPath, std::ios::binary);
     if (!out) throw Replay::InputError(outPath + ": cannot write the file");
-    Replay::WriteBarsCsv(out, result, digits);
+    Replay::WriteBarsCsv(out, result, format);
     out.close();
     if (!out) throw Replay::InputError(outPath + ": writing failed");
+    if (!tradesPath.empty()) {
+      std::ofstream trades(tradesPath, std::ios::binary);
+      if (!trades) throw Replay::InputError(tradesPath + ": cannot write the file");
+      Replay::WriteTradesCsv(trades, result.trades, settings.PointSize(), format);
+      trades.close();
+      if (!trades) throw Replay::InputError(tradesPath + ": writing failed");
+    }
 
     chart.digits = digits;
     chart.title = title.empty() ? BaseName(historyPath) : title;
@@ -134,6 +159,12 @@ int main(int argc, char** argv) {
     if (!svg) throw Replay::InputError(chartPath + ": writing failed");
 
     Replay::WriteSummary(std::cout, result, settings, options);
+    if (!warnings.empty()) {
+      std::cout << "settings: " << warnings.size()
+                << (warnings.size() == 1 ? " warning" : " warnings")
+                << " on stderr; the run went on\n";
+    }
+    if (!tradesPath.empty()) std::cout << "trades: " << tradesPath << '\n';
     std::cout << "bars: " << outPath << '\n'
               << "chart: " << chartPath << " (newest "
               << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "number_format.h"
 #include "settings.h"
 #include "simulate.h"
 
@@ -15,7 +16,7 @@ int PriceDigits(double pointSize);
 // One line per bar: the bar, the status, the lines and levels after its last tick, its signals,
 // the pending prices and the exit level of every open order ("id:side:price:points", separated by
 // ';'). A level of 0.0 (no level) is an empty cell.
-void WriteBarsCsv(std::ostream& out, const ReplayResult& result, int digits);
+void WriteBarsCsv(std::ostream& out, const ReplayResult& result, const NumberFormat& format);
 
 struct ChartOptions {
   std::string title;
@@ -29,7 +30,8 @@ struct ChartOptions {
 void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings& settings,
                    const ChartOptions& options);
 
-// The summary printed at the end of a run.
+// The summary printed at the end of a run: the bars and calls, the warm-up, how often each level
+// was there, the signals, and what the orders did, with the model's limits.
 void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings& settings,
                   const ReplayOptions& options);
 

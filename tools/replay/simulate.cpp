@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/caller_blocks.h"
 #include "engine/layout.h"
 
 namespace Replay {
@@ -11,34 +12,13 @@ using namespace Engine;
 
 namespace {
 
-// The caller's side of dllMF: every block, kept from call to call as the terminal keeps them.
-struct Blocks {
-  std::array<int, Layout::kSettingsSize> settings{};
-  std::array<double, Layout::kLimitLevelCount> limitLevels{};
-  std::array<double, Layout::kBreakoutLevelCount> breakoutLevels{};
-  std::array<double, Layout::kBandLevelCount> bandLevels{};
-  std::array<double, Layout::kRsiLevelCount> rsiLevels{};
-  std::array<double, Layout::kLineBlockSize> rsiBuffers{};
-  std::array<double, Layout::kLineBlockSize> rsiLossBuffers{};
-  std::array<double, Layout::kLineBlockSize> rsiGainBuffers{};
-  std::array<double, Layout::kLineBlockSize> lineBuffers{};
-  std::array<int, Layout::kEngineStateSize> engineState{};
-  std::array<int, Layout::kSymbolRowLength> symbolInts{};
-  std::array<double, Layout::kSymbolRowLength> symbolReals{};
-  std::array<int, Layout::kSymbolRowLength> symbolTimes{};
-  std::vector<int> orderInts;
-  std::vector<double> orderReals;
-  std::vector<int> orderTimes;
-
-  double Call(int mode, const std::vector<RateInfo>& rates, int rateCount, int orderType,
-              int orderIndex) {
-    return dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
-                 bandLevels.data(), rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(),
-                 rsiGainBuffers.data(), lineBuffers.data(), engineState.data(), symbolInts.data(),
-                 symbolReals.data(), symbolTimes.data(), orderInts.data(), orderReals.data(),
-                 orderTimes.data(), rates.data(), rateCount, 0, orderType, orderIndex, 0, "");
-  }
-  int Status() const { return settings[Plain::kStatus * Layout::kSettingsSlots]; }
+// What the engine is given on one tick: the history as the terminal has it then (oldest first,
+// the forming bar last, grown to this tick) and the tick's price and time.
+struct TickRates {
+  const RateInfo* rates = nullptr;
+  int rateCount = 0;
+  double price = 0.0;
+  std::int32_t time = 0;
 };
 
 // The spacing of the bars: the smallest step between two neighbours (gaps such as weekends are
@@ -54,7 +34,249 @@ std::int64_t BarSeconds(const std::vector<RateInfo>& history) {
 
 bool IsPrice(double v) { return v > 0.0 && std::isfinite(v); }
 
+bool ArePrices(const double* levels, int count) {
+  return std::all_of(levels, levels + count, IsPrice);
+}
+
+// The history grown bar by bar and tick by tick, as a terminal receives it: `onTick(bar, tick)`
+// for every tick of every bar, then `onBar(bar)` after the bar's last tick.
+template <typename OnTick, typename OnBar>
+void ForEachTick(const std::vector<RateInfo>& history, int ticksPerBar, OnTick onTick,
+                 OnBar onBar) {
+  const std::int64_t barSeconds = BarSeconds(history);
+  std::vector<RateInfo> rates;  // the completed bars and the forming one
+  rates.reserve(history.size());
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const RateInfo& full = history[i];
+    rates.push_back(full);
+    RateInfo& forming = rates.back();
+    const std::vector<Tick> ticks = Ticks(full, ticksPerBar);
+    const auto count = static_cast<std::int64_t>(ticks.size());
+    for (std::int64_t t = 0; t < count; ++t) {
+      const Tick& tick = ticks[static_cast<std::size_t>(t)];
+      forming.low = tick.low;
+      forming.high = tick.high;
+      forming.close = tick.price;
+      const auto time = static_cast<std::int32_t>(full.time + barSeconds * t / count);
+      onTick(static_cast<int>(i),
+             TickRates{rates.data(), static_cast<int>(rates.size()), tick.price, time});
+    }
+    onBar(static_cast<int>(i));
+  }
+}
+
+// The caller's side of a replay: the engine's blocks kept from call to call as an expert advisor
+// keeps them, the calls of each tick in the terminal's order, and the orders it opens and closes.
+class Replayer {
+ public:
+  Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart)
+      : m_options(options),
+        m_rows(std::max(1, options.maxOrders)),
+        m_regimeStart(regimeStart),
+        m_gate(GateOf(settings)),
+        m_storage(1, m_rows),
+        m_blocks(m_storage.Blocks()),
+        m_tradeOfRow(static_cast<std::size_t>(m_rows), -1),
+        m_lastPrice(static_cast<std::size_t>(m_rows), 0.0) {
+    std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
+    std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
+    std::copy(settings.symbolReals.begin(), settings.symbolReals.end(),
+              m_storage.symbolReals.begin());
+  }
+
+  // One tick of bar `bar`: modes 0, 1 and 2, mode 3 for every open order and its close, then the
+  // orders that the tick's signals open.
+  void Tick(int bar, const TickRates& tick) {
+    ++m_result.ticks;
+    const Signals signals = CallEngine(tick);
+    FollowOrders(bar, tick);
+    if (!PastWarmUp(tick)) return;
+    m_pastWarmUp = true;
+    // One order per side and bar, on the first tick that signals.
+    if (signals.buy && !m_openedBuy) m_openedBuy = OpenOrder(bar, OrderType::kBuy, tick);
+    if (signals.sell && !m_openedSell) m_openedSell = OpenOrder(bar, OrderType::kSell, tick);
+  }
+
+  // After the last tick of a bar: its record.
+  void EndBar(const RateInfo& full) {
+    m_record.bar = full;
+    m_record.warmUp = !m_pastWarmUp;
+    m_result.warmUpBars += m_record.warmUp ? 1 : 0;
+    RecordLevels();
+    if (m_record.status == Status::kShortHistory) ++m_result.shortHistoryBars;
+    m_result.buySignalBars += m_record.buySignal ? 1 : 0;
+    m_result.sellSignalBars += m_record.sellSignal ? 1 : 0;
+    m_result.bars.push_back(std::move(m_record));
+    m_record = BarRecord{};
+    m_openedBuy = m_openedSell = false;
+  }
+
+  ReplayResult TakeResult() { return std::move(m_result); }
+
+ private:
+  struct Signals {
+    bool buy = false;
+    bool sell = false;
+  };
+
+  double Call(int mode, const TickRates& tick, int orderType = 0, int orderIndex = 0) {
+    ++m_result.callsByMode[static_cast<std::size_t>(mode)];
+    return Invoke(m_blocks, mode, tick.rates, tick.rateCount,
+                  Engine::Target{0, orderType, orderIndex});
+  }
+
+  Signals CallEngine(const TickRates& tick) {
+    m_blocks.SymbolReal(0, SymbolReals::kCurrentPrice) = tick.price;
+    m_blocks.SymbolTime(0, SymbolTimes::kRegimeStart) = m_regimeStart;
+    m_blocks.SymbolTime(0, SymbolTimes::kRegimeClock) = tick.time;
+    m_blocks.SymbolTime(0, SymbolTimes::kSymbolClock) = tick.time;
+    Call(Mode::kUpdate, tick);
+    m_record.status = m_blocks.Status();
+    Signals signals;
+    signals.buy = Call(Mode::kEntrySignal, tick, OrderType::kBuy) == 1.0;
+    signals.sell = Call(Mode::kEntrySignal, tick, OrderType::kSell) == 1.0;
+    m_record.buySignal |= signals.buy;
+    m_record.sellSignal |= signals.sell;
+    m_record.buyPending = Call(Mode::kPendingPrice, tick, OrderType::kBuy);
+    m_record.sellPending = Call(Mode::kPendingPrice, tick, OrderType::kSell);
+    return signals;
+  }
+
+  // The engine reports a full history and the levels of the gate are there, after the tick's
+  // mode-0 call.
+  bool PastWarmUp(const TickRates& tick) const {
+    return m_blocks.Status() == Status::kOk && tick.rateCount - 1 >= m_gate.completedBars &&
+           (!m_gate.breakoutLevels ||
+            ArePrices(m_blocks.breakoutLevels, Layout::kBreakoutLevelCount)) &&
+           (!m_gate.rsi0Levels || ArePrices(m_blocks.rsiLevels, 2));
+  }
+
+  // Mode 3 for each open order, then the close of those that reached their exit level or are too
+  // old.
+  void FollowOrders(int bar, const TickRates& tick) {
+    m_record.exits.clear();
+    for (int row = 0; row < m_rows; ++row) {
+      const int index = m_tradeOfRow[static_cast<std::size_t>(row)];
+      if (index < 0) continue;
+      Trade& trade = m_result.trades[static_cast<std::size_t>(index)];
+      const double exit = Call(Mode::kExitLevel, tick, trade.side, row);
+      m_record.exits.push_back(
+          {trade.id, trade.side, exit, m_blocks.OrderInt(row, OrderInts::kExitPoints)});
+      // The price reaches the exit level when it touches or crosses it since the last tick,
+      // from either side: the level may lie beyond the open price or short of it.
+      double& before = m_lastPrice[static_cast<std::size_t>(row)];
+      const bool reached =
+          IsPrice(exit) && trade.openBar != bar && (before - exit) * (tick.price - exit) <= 0.0;
+      before = tick.price;
+      const bool tooOld = bar - trade.openBar >= m_options.orderLifeBars;
+      if (reached || tooOld) Close(row, trade, bar, tick, reached ? exit : 0.0);
+    }
+  }
+
+  // Closes `trade` at `exit` when the forming bar traded there, else (a gap, or an order closed
+  // for its age with `exit` 0) at the tick's price.
+  void Close(int row, Trade& trade, int bar, const TickRates& tick, double exit) {
+    const RateInfo& forming = tick.rates[tick.rateCount - 1];
+    const bool traded = exit != 0.0 && exit >= forming.low && exit <= forming.high;
+    trade.closeBar = bar;
+    trade.closePrice = traded ? exit : tick.price;
+    trade.closedAtExit = exit != 0.0;
+    trade.closeTime = tick.time;
+    trade.closeReason = trade.closedAtExit ? CloseReason::kExitLevel : CloseReason::kAge;
+    m_tradeOfRow[static_cast<std::size_t>(row)] = -1;
+  }
+
+  // Opens an order of `side` at the tick's price in a free row; false when none is free.
+  bool OpenOrder(int bar, int side, const TickRates& tick) {
+    const auto free = std::find(m_tradeOfRow.begin(), m_tradeOfRow.end(), -1);
+    if (m_options.maxOrders <= 0 || free == m_tradeOfRow.end()) return false;
+    const int row = static_cast<int>(free - m_tradeOfRow.begin());
+    Trade trade;
+    trade.id = static_cast<int>(m_result.trades.size()) + 1;
+    trade.side = side;
+    trade.openBar = bar;
+    trade.openTime = tick.time;
+    trade.openPrice = tick.price;
+    for (int element = 0; element < Layout::kOrderRowLength; ++element) {
+      m_blocks.OrderInt(row, element) = 0;
+      m_blocks.OrderReal(row, element) = 0.0;
+      m_blocks.OrderTime(row, element) = 0;
+    }
+    m_blocks.OrderInt(row, OrderInts::kOrderSide) = side;
+    m_blocks.OrderReal(row, OrderReals::kOpenPrice) = tick.price;
+    m_blocks.OrderTime(row, OrderTimes::kOpenTime) = tick.time;
+    *free = static_cast<int>(m_result.trades.size());
+    m_lastPrice[static_cast<std::size_t>(row)] = tick.price;
+    m_result.trades.push_back(trade);
+    return true;
+  }
+
+  // The lines at shift 0 and the levels, as the bar's last mode-0 call left them.
+  void RecordLevels() {
+    for (int k = 0; k < Layout::kLineCount; ++k) {
+      const std::size_t start = static_cast<std::size_t>(k) * Layout::kLineLength;
+      m_record.line[static_cast<std::size_t>(k)] = m_storage.lineBuffers[start];
+      m_record.rsi[static_cast<std::size_t>(k)] = m_storage.rsiBuffers[start];
+    }
+    std::copy_n(m_blocks.bandLevels, Layout::kBandLevelCount, m_record.bandLevels.begin());
+    std::copy_n(m_blocks.rsiLevels, Layout::kRsiLevelCount, m_record.rsiLevels.begin());
+    std::copy_n(m_blocks.limitLevels, Layout::kLimitLevelCount, m_record.limitLevels.begin());
+    std::copy_n(m_blocks.breakoutLevels, Layout::kBreakoutLevelCount,
+                m_record.breakoutLevels.begin());
+  }
+
+  const ReplayOptions m_options;
+  const int m_rows;  // order rows: the open orders at most
+  const std::int32_t m_regimeStart;
+  const OrderGate m_gate;
+  BlockStorage m_storage;
+  CallerBlocks& m_blocks;
+  std::vector<int> m_tradeOfRow;    // index of the trade in each order row, -1 when free
+  std::vector<double> m_lastPrice;  // per order row, the price at the previous tick
+  BarRecord m_record;               // the bar being replayed
+  bool m_openedBuy = false;
+  bool m_openedSell = false;
+  bool m_pastWarmUp = false;  // an order could open on some tick so far
+  ReplayResult m_result;
+};
+
 }  // namespace
+
+const char* CloseReasonName(CloseReason reason) {
+  switch (reason) {
+    case CloseReason::kOpen:
+      return "open";
+    case CloseReason::kExitLevel:
+      return "exit";
+    case CloseReason::kAge:
+      return "age";
+  }
+  return "?";
+}
+
+double TradePoints(const Trade& trade, double pointSize) {
+  const double move = trade.closePrice - trade.openPrice;
+  return (trade.side == OrderType::kBuy ? move : -move) / pointSize;
+}
+
+OrderGate GateOf(const Settings& settings) {
+  OrderGate gate;
+  const int breakoutBars = settings.Plain(Plain::kBreakoutBars);
+  gate.breakoutLevels = breakoutBars > 0;
+  gate.completedBars = std::max(0, breakoutBars);
+  const int altBars = settings.Plain(Plain::kBreakoutBarsAlt);
+  if (settings.symbolInts[SymbolInts::kRegimeFlag] == 1) {
+    gate.completedBars = std::max(gate.completedBars, altBars);
+  }
+  const int m = settings.Plain(Plain::kExitMethod);
+  if (m >= 1 && m < Layout::kMethodTableSlots &&
+      settings.Method(MethodTable::kMethodFixed, m) != 1) {
+    gate.completedBars = std::max(gate.completedBars, settings.Method(MethodTable::kMethodBars, m));
+  }
+  gate.rsi0Levels =
+      settings.Plain(Plain::kRsi0Threshold) > 0 && settings.Replicated(Replicated::kRsi0Period) > 0;
+  return gate;
+}
 
 std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   if (count < 2) return {{bar.close, bar.low, bar.high}};
@@ -109,128 +331,16 @@ std::vector<Tick> Ticks(const RateInfo& bar, int count) {
 ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
                  const ReplayOptions& options,
                  const std::function<void(std::size_t done)>& progress) {
-  ReplayResult result;
-  Blocks b;
-  b.settings = settings.block;
-  b.symbolInts = settings.symbolInts;
-  b.symbolReals = settings.symbolReals;
-  const int rows = std::max(1, options.maxOrders);
-  b.orderInts.assign(static_cast<std::size_t>(rows) * Layout::kOrderRowLength, 0);
-  b.orderReals.assign(static_cast<std::size_t>(rows) * Layout::kOrderRowLength, 0.0);
-  b.orderTimes.assign(static_cast<std::size_t>(rows) * Layout::kOrderRowLength, 0);
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
-  const std::int64_t barSeconds = BarSeconds(history);
-
-  std::vector<RateInfo> rates;  // the completed bars and the forming one, as the terminal has them
-  rates.reserve(history.size());
-  std::vector<int> slotOfOrder(static_cast<std::size_t>(rows), -1);    // trade index per row
-  std::vector<double> lastPrice(static_cast<std::size_t>(rows), 0.0);  // per row, previous tick
-  result.bars.reserve(history.size());
-
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    const RateInfo& full = history[i];
-    rates.push_back(full);
-    RateInfo& forming = rates.back();
-    const int rateCount = static_cast<int>(rates.size());
-    BarRecord record;
-    const std::vector<Tick> ticks = Ticks(full, options.ticksPerBar);
-    bool openedBuy = false;
-    bool openedSell = false;
-    for (std::size_t t = 0; t < ticks.size(); ++t) {
-      const double price = ticks[t].price;
-      forming.low = ticks[t].low;
-      forming.high = ticks[t].high;
-      forming.close = price;
-      const auto tickTime =
-          static_cast<std::int32_t>(full.time + barSeconds * static_cast<std::int64_t>(t) /
-                                                    static_cast<std::int64_t>(ticks.size()));
-      b.symbolReals[SymbolReals::kCurrentPrice] = price;
-      b.symbolTimes[SymbolTimes::kRegimeStart] = regime ? history.front().time : 0;
-      b.symbolTimes[SymbolTimes::kRegimeClock] = tickTime;
-      b.symbolTimes[SymbolTimes::kSymbolClock] = tickTime;
-      ++result.ticks;
-
-      b.Call(Mode::kUpdate, rates, rateCount, 0, 0);
-      record.status = b.Status();
-      const double buy = b.Call(Mode::kEntrySignal, rates, rateCount, OrderType::kBuy, 0);
-      const double sell = b.Call(Mode::kEntrySignal, rates, rateCount, OrderType::kSell, 0);
-      record.buySignal |= buy == 1.0;
-      record.sellSignal |= sell == 1.0;
-      record.buyPending = b.Call(Mode::kPendingPrice, rates, rateCount, OrderType::kBuy, 0);
-      record.sellPending = b.Call(Mode::kPendingPrice, rates, rateCount, OrderType::kSell, 0);
-      result.callsByMode[Mode::kUpdate] += 1;
-      result.callsByMode[Mode::kEntrySignal] += 2;
-      result.callsByMode[Mode::kPendingPrice] += 2;
-
-      // Mode 3 for each open order, then close what reached its exit level or is too old.
-      record.exits.clear();
-      for (int row = 0; row < rows; ++row) {
-        const int index = slotOfOrder[static_cast<std::size_t>(row)];
-        if (index < 0) continue;
-        Trade& trade = result.trades[static_cast<std::size_t>(index)];
-        const std::size_t base = static_cast<std::size_t>(row) * Layout::kOrderRowLength;
-        const double exit = b.Call(Mode::kExitLevel, rates, rateCount, trade.side, row);
-        ++result.callsByMode[Mode::kExitLevel];
-        record.exits.push_back(
-            {trade.id, trade.side, exit, b.orderInts[base + OrderInts::kExitPoints]});
-        // The price reaches the exit level when it touches or crosses it since the last tick,
-        // from either side: the level may lie beyond the open price or short of it.
-        const double before = lastPrice[static_cast<std::size_t>(row)];
-        const bool reached = IsPrice(exit) && trade.openBar != static_cast<int>(i) &&
-                             (before - exit) * (price - exit) <= 0.0;
-        lastPrice[static_cast<std::size_t>(row)] = price;
-        const bool tooOld = static_cast<int>(i) - trade.openBar >= options.orderLifeBars;
-        if (reached || tooOld) {
-          trade.closeBar = static_cast<int>(i);
-          // At the level when the bar traded there, else (a gap) at the price of the tick.
-          const bool traded = reached && exit >= forming.low && exit <= forming.high;
-          trade.closePrice = traded ? exit : price;
-          trade.closedAtExit = reached;
-          slotOfOrder[static_cast<std::size_t>(row)] = -1;
-        }
-      }
-      const auto open = [&](int side) {
-        const auto free = std::find(slotOfOrder.begin(), slotOfOrder.end(), -1);
-        if (options.maxOrders <= 0 || free == slotOfOrder.end()) return false;
-        const int row = static_cast<int>(free - slotOfOrder.begin());
-        Trade trade;
-        trade.id = static_cast<int>(result.trades.size()) + 1;
-        trade.side = side;
-        trade.openBar = static_cast<int>(i);
-        trade.openTime = tickTime;
-        trade.openPrice = price;
-        const std::size_t base = static_cast<std::size_t>(row) * Layout::kOrderRowLength;
-        std::fill(b.orderInts.begin() + base, b.orderInts.begin() + base + Layout::kOrderRowLength,
-                  0);
-        b.orderInts[base + OrderInts::kOrderSide] = side;
-        b.orderReals[base + OrderReals::kOpenPrice] = price;
-        b.orderTimes[base + OrderTimes::kOpenTime] = tickTime;
-        *free = static_cast<int>(result.trades.size());
-        lastPrice[static_cast<std::size_t>(row)] = price;
-        result.trades.push_back(trade);
-        return true;
-      };
-      // One order per side and bar, on the first tick that signals.
-      if (buy == 1.0 && !openedBuy) openedBuy = open(OrderType::kBuy);
-      if (sell == 1.0 && !openedSell) openedSell = open(OrderType::kSell);
-    }
-
-    record.bar = full;
-    for (int k = 0; k < 2; ++k) {
-      record.line[k] = b.lineBuffers[static_cast<std::size_t>(k) * Layout::kLineLength];
-      record.rsi[k] = b.rsiBuffers[static_cast<std::size_t>(k) * Layout::kLineLength];
-    }
-    std::copy(b.bandLevels.begin(), b.bandLevels.end(), record.bandLevels.begin());
-    std::copy(b.rsiLevels.begin(), b.rsiLevels.end(), record.rsiLevels.begin());
-    std::copy(b.limitLevels.begin(), b.limitLevels.end(), record.limitLevels.begin());
-    std::copy(b.breakoutLevels.begin(), b.breakoutLevels.end(), record.breakoutLevels.begin());
-    if (record.status == Status::kShortHistory) ++result.shortHistoryBars;
-    result.buySignalBars += record.buySignal ? 1 : 0;
-    result.sellSignalBars += record.sellSignal ? 1 : 0;
-    result.bars.push_back(std::move(record));
-    if (progress) progress(i + 1);
-  }
-  return result;
+  Replayer replayer(settings, options, regime ? history.front().time : 0);
+  ForEachTick(
+      history, options.ticksPerBar,
+      [&](int bar, const TickRates& tick) { replayer.Tick(bar, tick); },
+      [&](int bar) {
+        replayer.EndBar(history[static_cast<std::size_t>(bar)]);
+        if (progress) progress(static_cast<std::size_t>(bar) + 1);
+      });
+  return replayer.TakeResult();
 }
 
 }  // namespace Replay

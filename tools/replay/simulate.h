@@ -18,9 +18,18 @@ struct ReplayOptions {
   int orderLifeBars = 48;  // an order still open after this many bars is closed at the price
 };
 
-// An order of the replay. It opens at the price of the tick that gave its side's signal and
-// closes when the price touches or crosses the exit level that mode 3 gives it (on a later bar),
-// or when it is too old.
+enum class CloseReason {
+  kOpen,       // still open at the end of the history
+  kExitLevel,  // the price reached the exit level that mode 3 gave it
+  kAge,        // open for ReplayOptions::orderLifeBars bars
+};
+
+// "open", "exit", "age".
+const char* CloseReasonName(CloseReason reason);
+
+// An order of the replay. It opens at the price of the tick that gave its side's signal, once the
+// engine is past its warm-up (see OrderGate), and closes when the price touches or crosses the
+// exit level that mode 3 gives it (on a later bar), or when it is too old.
 struct Trade {
   int id = 0;
   int side = 0;  // 0 buy, 1 sell
@@ -30,7 +39,12 @@ struct Trade {
   int closeBar = -1;  // -1 while open
   double closePrice = 0.0;
   bool closedAtExit = false;
+  std::int32_t closeTime = 0;  // the time of the closing tick
+  CloseReason closeReason = CloseReason::kOpen;
 };
+
+// The result of a closed trade in points, positive when it won.
+double TradePoints(const Trade& trade, double pointSize);
 
 struct OrderExit {
   int id = 0;
@@ -54,6 +68,7 @@ struct BarRecord {
   double buyPending = 0.0;  // mode 2 at the last tick
   double sellPending = 0.0;
   std::vector<OrderExit> exits;  // mode 3 for each order open at the last tick
+  bool warmUp = false;           // no tick of this bar or an earlier one could open an order
 };
 
 struct ReplayResult {
@@ -64,7 +79,17 @@ struct ReplayResult {
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;
   int sellSignalBars = 0;
+  int warmUpBars = 0;  // bars before the first tick on which an order could open
 };
+
+// When orders may open: on a tick at which the engine reports a full history (status 0) and the
+// levels that an order's exit level reads are all there.
+struct OrderGate {
+  int completedBars = 0;        // bars that the breakout channel and the exit method scan
+  bool breakoutLevels = false;  // breakoutBars > 0: the exit level is bounded by the channel
+  bool rsi0Levels = false;      // RSI line 0 on: the exit level is bounded by its levels
+};
+OrderGate GateOf(const Settings& settings);
 
 // Replays `history` (oldest first) bar by bar. On each of a bar's ticks: mode 0, mode 1 for the
 // buy and the sell side, mode 2 for both sides, mode 3 for every open order; then orders are

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/layout.h"
+#include "history.h"
+#include "report.h"
+#include "trades.h"
+
+namespace Replay {
+
+using namespace Engine;
+
+namespace {
+
+bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
+
+std::string Fixed(double v, int decimals = 1) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// What orders wait for, and how many bars that took.
+void WriteWarmUp(std::ostream& out, const ReplayResult& result, const Settings& settings) {
+  const OrderGate gate = GateOf(settings);
+  std::vector<std::string> waits = {"status " + std::to_string(Status::kOk)};
+  if (gate.completedBars > 0) {
+    waits.push_back("the " + std::to_string(gate.completedBars) +
+                    " completed bars that the channel and the exit method scan");
+  }
+  if (gate.breakoutLevels) waits.push_back("the breakout levels");
+  if (gate.rsi0Levels) waits.push_back("the levels of RSI line 0");
+  const std::size_t bars = result.bars.size();
+  out << "warm-up: ";
+  if (static_cast<std::size_t>(result.warmUpBars) == bars) {
+    out << "all " << bars << " bars, no order could open";
+  } else {
+    out << result.warmUpBars << " bars before the first order could open";
+  }
+  out << "; orders wait for ";
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    out << (i == 0 ? "" : i + 1 == waits.size() ? " and " : ", ") << waits[i];
+  }
+  out << '\n';
+}
+
+// How often each level was there: a level that never appears is switched off by the settings.
+void WriteLevelShares(std::ostream& out, const ReplayResult& result) {
+  const auto share = [&](auto pick) {
+    std::size_t n = 0;
+    for (const BarRecord& r : result.bars) n += IsLevel(pick(r)) ? 1 : 0;
+    return Fixed(100.0 * static_cast<double>(n) / static_cast<double>(result.bars.size()), 0) + "%";
+  };
+  out << "bars with levels: bands line 0 "
+      << share([](const BarRecord& r) { return r.bandLevels[0]; }) << ", line 1 "
+      << share([](const BarRecord& r) { return r.bandLevels[2]; }) << "; RSI levels line 0 "
+      << share([](const BarRecord& r) { return r.rsiLevels[0]; }) << ", line 1 "
+      << share([](const BarRecord& r) { return r.rsiLevels[2]; }) << "; limit "
+      << share([](const BarRecord& r) { return r.limitLevels[0]; }) << "; breakout "
+      << share([](const BarRecord& r) { return r.breakoutLevels[0]; }) << '\n';
+}
+
+std::string Signed(double v) { return (v >= 0 ? "+" : "") + Fixed(v); }
+
+void WriteOrders(std::ostream& out, const TradeStats& s, const ReplayOptions& options) {
+  out << "orders (at most " << options.maxOrders << " open): " << s.opened << " opened, "
+      << s.atExitLevel << " closed at their exit level, " << s.byAge << " closed after "
+      << options.orderLifeBars << " bars, " << s.stillOpen << " open at the end\n";
+  if (s.closed > 0) {
+    const double factor = s.ProfitFactor();
+    out << "closed orders, in points: net " << Signed(s.net) << " (" << Signed(s.net / s.closed)
+        << " per order), largest drawdown " << Fixed(s.largestDrawdown) << "\n  won " << s.won
+        << " of " << s.closed << " (" << Fixed(s.WinRate()) << "%), average win "
+        << Signed(s.AverageWin()) << ", average loss " << Signed(s.AverageLoss())
+        << ", profit factor "
+        << (std::isnan(factor)   ? "none"
+            : std::isinf(factor) ? "no loss"
+                                 : Fixed(factor, 2))
+        << '\n';
+  }
+  out << "model: orders fill at the tick's price and close at their exit level or after "
+      << options.orderLifeBars
+      << " bars; no spread, slippage, commission or money management: a view of the levels at "
+         "work, not a backtest\n";
+}
+
+}  // namespace
+
+void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings& settings,
+                  const ReplayOptions& options) {
+  const auto& bars = result.bars;
+  out << "replay: " << bars.size() << " bars from " << FormatTime(bars.front().bar.time) << " to "
+      << FormatTime(bars.back().bar.time) << ", " << options.ticksPerBar << " ticks per bar ("
+      << result.ticks << " ticks)\n";
+  out << "engine calls: mode 0 " << result.callsByMode[0] << ", mode 1 " << result.callsByMode[1]
+      << ", mode 2 " << result.callsByMode[2] << ", mode 3 " << result.callsByMode[3] << '\n';
+  if (result.shortHistoryBars > 0) {
+    out << "short history (status " << Status::kShortHistory << "): " << result.shortHistoryBars
+        << " bars at the start\n";
+  }
+  WriteWarmUp(out, result, settings);
+  WriteLevelShares(out, result);
+  out << "signals: buy on " << result.buySignalBars << " bars, sell on " << result.sellSignalBars
+      << " bars\n";
+  WriteOrders(out, ComputeTradeStats(result.trades, settings.PointSize()), options);
+}
+
+}  // namespace Replay
