@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "chart_svg.h"
 #include "history.h"
 #include "report.h"
 #include "settings.h"
