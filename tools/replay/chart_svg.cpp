@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
+#include "chart_model.h"
 #include "engine/layout.h"
 #include "history.h"
 
@@ -15,16 +18,7 @@ using namespace Engine;
 
 namespace {
 
-bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
-
-std::string Number(double v, int digits) {
-  if (!std::isfinite(v)) return "nan";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", digits, v);
-  return text;
-}
-
-std::string Fixed(double v, int decimals = 1) { return Number(v, decimals); }
+std::string Fixed(double v) { return FormatFixed(v, 1); }
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -49,31 +43,73 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
+// The stroke of a line series: its colour, width and dashes.
+std::string Stroke(const std::string& key) {
+  const std::string colour = FindSeries(key).colour;
+  std::string width = "1.3", extra;
+  if (key == "line0" || key == "line1") {
+    width = "1";
+    extra = " stroke-opacity=\"0.55\"";
+  } else if (key == "band0" || key == "band1") {
+    width = "1.4";
+  } else if (key == "rsiLevels0" || key == "rsiLevels1") {
+    width = "1.2";
+    extra = " stroke-dasharray=\"2 3\"";
+  } else if (key == "limit") {
+    width = "1.2";
+    extra = " stroke-dasharray=\"6 3\"";
+  } else if (key == "breakout") {
+    width = "1.6";
+  } else if (key == "exitBuy" || key == "exitSell") {
+    width = "1.5";
+    extra = " stroke-dasharray=\"3 2\"";
+  } else if (key == "rsi0Thresholds" || key == "rsi1Thresholds") {
+    width = "0.8";
+    extra = " stroke-dasharray=\"4 4\"";
+  }
+  return "fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" + width + "\"" + extra;
+}
+
 // Drawing area of one panel.
 struct Panel {
   double left, top, width, height;
   double lo, hi;  // value range, bottom to top
   double Y(double v) const { return top + height - (v - lo) / (hi - lo) * height; }
+  double Bottom() const { return top + height; }
+  bool Holds(double v) const { return v >= lo && v <= hi; }
 };
 
-struct SeriesStyle {
-  const char* label;
-  const char* style;
-};
+// Where a value lies against a panel.
+enum class Side { kInside, kAbove, kBelow };
 
-const SeriesStyle kBand0{"line 0 bands", "fill=\"none\" stroke=\"#1f6fd1\" stroke-width=\"1.4\""};
-const SeriesStyle kBand1{"line 1 bands", "fill=\"none\" stroke=\"#e67e22\" stroke-width=\"1.4\""};
-const SeriesStyle kRsiLevels0{"RSI 0 price levels",
-                              "fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"1\" "
-                              "stroke-dasharray=\"2 3\""};
-const SeriesStyle kRsiLevels1{"RSI 1 price levels",
-                              "fill=\"none\" stroke=\"#d63384\" stroke-width=\"1\" "
-                              "stroke-dasharray=\"2 3\""};
-const SeriesStyle kLimit{"limit levels",
-                         "fill=\"none\" stroke=\"#16a085\" stroke-width=\"1.2\" "
-                         "stroke-dasharray=\"6 3\""};
-const SeriesStyle kBreakout{"breakout channel",
-                            "fill=\"none\" stroke=\"#34495e\" stroke-width=\"1.6\""};
+Side Place(const Panel& p, double v) {
+  return v > p.hi ? Side::kAbove : v < p.lo ? Side::kBelow : Side::kInside;
+}
+
+// Marks at the panel's edge, one per bar whose value lies beyond it: a small triangle pointing
+// out of the panel, in the colour of the series.
+class EdgeMarks {
+ public:
+  void Add(const Panel& p, double x, Side side) {
+    if (side == Side::kInside) return;
+    char mark[96];
+    if (side == Side::kAbove) {
+      std::snprintf(mark, sizeof mark, "M%.1f %.1f l-3.5 6 h7z", x, p.top);
+    } else {
+      std::snprintf(mark, sizeof mark, "M%.1f %.1f l-3.5 -6 h7z", x, p.Bottom());
+    }
+    m_d += mark;
+  }
+  void Write(std::ostream& out, const std::string& key) {
+    if (m_d.empty()) return;
+    out << "<path class=\"clip-mark\" data-series=\"" << key << "\" d=\"" << m_d << "\" fill=\""
+        << FindSeries(key).colour << "\" fill-opacity=\"0.8\"/>\n";
+    m_d.clear();
+  }
+
+ private:
+  std::string m_d;
+};
 
 // Writes one chart: the bars [m_first, m_total) of the result.
 class ChartWriter {
@@ -92,44 +128,55 @@ class ChartWriter {
   }
 
   void Write() {
+    m_caption = DescribeSettings(m_settings);
     double lo = 0.0, hi = 0.0;
     PriceRange(lo, hi);
-    m_caption = CaptionLines();
-    const double captionHeight = 14.0 * static_cast<double>(m_caption.size());
-    m_legendY = 50 + captionHeight;
-    m_height = 880 + captionHeight;
     const double margin = (hi - lo) * 0.04;
-    m_price = Panel{70, m_legendY + 14, kWidth - 90, 560, lo - margin, hi + margin};
-    m_rsi = Panel{70, m_price.top + m_price.height + 50, kWidth - 90, 170, 0.0, 100.0};
+    const double captionBottom = 44 + 15.0 * static_cast<double>(m_caption.size());
+    const double priceLegendHeight = LegendHeight(PriceSeries());
+    const double top = captionBottom + 14 + priceLegendHeight;
+    m_price = Panel{kLeft, top, kWidth - kLeft - kRight, 540, lo - margin, hi + margin};
+    const double rsiTop = m_price.Bottom() + 26 + LegendHeight(RsiSeries());
+    m_rsi = Panel{kLeft, rsiTop, m_price.width, 160, 0.0, 100.0};
+    m_height = m_rsi.Bottom() + 34;
     m_step = m_price.width / static_cast<double>(m_count);
 
     WriteHeader();
+    WriteLegend("price", PriceSeries(), captionBottom + 8);
+    WriteLegend("rsi", RsiSeries(), m_price.Bottom() + 26);
     WriteFrames();
     WritePriceGrid();
+    WriteRsiGrid();
     WriteTimeAxis();
-    m_out << "<clipPath id=\"price\"><rect x=\"" << m_price.left << "\" y=\"" << m_price.top
+
+    m_out << "<clipPath id=\"price-area\"><rect x=\"" << m_price.left << "\" y=\"" << m_price.top
           << "\" width=\"" << m_price.width << "\" height=\"" << m_price.height
-          << "\"/></clipPath>\n<g clip-path=\"url(#price)\">\n";
+          << "\"/></clipPath>\n<g clip-path=\"url(#price-area)\" data-panel=\"price\">\n";
     WriteCandles();
     WritePriceLevels();
+    WritePending();
     WriteOrders();
     WriteSignals();
+    m_out << "</g>\n<g data-panel=\"price\">\n";
+    WriteEdgeMarks();
     m_out << "</g>\n";
-    WriteRsiPanel();
-    WriteLegend();
-    m_out << "</svg>\n";
+
+    m_out << "<g data-panel=\"rsi\">\n";
+    WriteRsiLines();
+    m_out << "</g>\n</svg>\n";
   }
 
  private:
-  static constexpr double kWidth = 1600;
+  static constexpr double kWidth = 1600, kLeft = 80, kRight = 20;
+  static constexpr double kLegendRow = 17;
 
   double X(std::size_t i) const {
     return m_price.left + (static_cast<double>(i - m_first) + 0.5) * m_step;
   }
 
-  // The price range: the candles, widened by the levels that lie near them (a level far from the
-  // market, such as a side without any level, would squash the candles). A flat history gets
-  // some room.
+  // The price range: the candles, widened by the levels that lie near them. A level far from the
+  // market (an RSI level the price never comes near, a side without any level) would squash the
+  // candles: it stays outside and leaves a mark at the edge. A flat history gets some room.
   void PriceRange(double& lo, double& hi) const {
     lo = std::numeric_limits<double>::max();
     hi = -lo;
@@ -140,16 +187,22 @@ class ChartWriter {
       hi = std::max(hi, high);
     }
     const double span = std::max(hi - lo, 1e-9);
+    const double nearLo = lo - span * 0.25, nearHi = hi + span * 0.25;
     const auto widen = [&](double v) {
-      if (IsLevel(v) && v > lo - span * 0.25 && v < hi + span * 0.25) {
+      if (IsLevel(v) && v > nearLo && v < nearHi) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
     };
     for (std::size_t i = m_first; i < m_total; ++i) {
-      for (double v : m_bars[i].bandLevels) widen(v);
-      for (double v : m_bars[i].limitLevels) widen(v);
-      for (double v : m_bars[i].breakoutLevels) widen(v);
+      const BarRecord& r = m_bars[i];
+      for (double v : r.bandLevels) widen(v);
+      for (double v : r.rsiLevels) widen(v);
+      for (double v : r.limitLevels) widen(v);
+      for (double v : r.breakoutLevels) widen(v);
+      for (const OrderExit& e : r.exits) widen(e.exitLevel);
+      if (IsPendingPrice(r.buyPending, r.bar.close)) widen(r.buyPending);
+      if (IsPendingPrice(r.sellPending, r.bar.close)) widen(r.sellPending);
     }
     if (hi - lo < 1e-9 * std::max(1.0, std::fabs(hi))) {
       const double pad = std::max(std::fabs(hi) * 0.001, 1e-6);
@@ -158,28 +211,87 @@ class ChartWriter {
     }
   }
 
-  // The settings as the caption, wrapped.
-  std::vector<std::string> CaptionLines() const {
-    std::vector<std::string> caption(1);
-    for (const std::string& line : m_settings.lines) {
-      if (!caption.back().empty() && caption.back().size() + line.size() > 230)
-        caption.emplace_back();
-      caption.back() += (caption.back().empty() ? "" : ",  ") + line;
-    }
-    return caption;
-  }
-
   void WriteHeader() {
     m_out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
           << m_height << "\" viewBox=\"0 0 " << kWidth << ' ' << m_height
           << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"12\">\n"
           << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    m_out << "<text x=\"" << m_price.left << "\" y=\"26\" font-size=\"18\" font-weight=\"bold\">"
+    m_out << "<text x=\"" << kLeft << "\" y=\"26\" font-size=\"18\" font-weight=\"bold\">"
           << Escape(m_options.title) << "</text>\n";
+    // The settings as sentences; the names and values they come from show on hover.
+    m_out << "<g class=\"caption\" fill=\"#444\" font-size=\"11\">\n";
     for (std::size_t i = 0; i < m_caption.size(); ++i) {
-      m_out << "<text x=\"" << m_price.left << "\" y=\"" << 46 + 14 * static_cast<double>(i)
-            << "\" fill=\"#555\" font-size=\"11\">" << Escape(m_caption[i]) << "</text>\n";
+      m_out << "<text x=\"" << kLeft << "\" y=\"" << 48 + 15 * static_cast<double>(i) << "\">"
+            << Escape(m_caption[i].text) << "<title>" << Escape(m_caption[i].names)
+            << "</title></text>\n";
     }
+    m_out << "</g>\n";
+  }
+
+  // Legend entries flow from left to right and wrap at the panel's width.
+  double EntryWidth(const ChartSeries& s) const {
+    return 32 + 6.4 * static_cast<double>(Label(s).size()) + 16;
+  }
+
+  double LegendHeight(const std::vector<ChartSeries>& series) const {
+    double x = 0, rows = 1;
+    for (const ChartSeries& s : series) {
+      if (x > 0 && x + EntryWidth(s) > kWidth - kLeft - kRight) {
+        x = 0;
+        rows += 1;
+      }
+      x += EntryWidth(s);
+    }
+    return rows * kLegendRow;
+  }
+
+  // The sample drawn before an entry's label, 26 wide, centred on y = 0.
+  static std::string LegendMark(const ChartSeries& s) {
+    const std::string key = s.key, colour = s.colour;
+    if (key == "candles") {
+      return "<line x1=\"7\" x2=\"7\" y1=\"-6\" y2=\"6\" stroke=\"#2e8b57\"/><rect x=\"4\" "
+             "y=\"-3\" "
+             "width=\"6\" height=\"6\" fill=\"#fff\" stroke=\"#2e8b57\"/><line x1=\"18\" x2=\"18\" "
+             "y1=\"-6\" y2=\"6\" stroke=\"#c0392b\"/><rect x=\"15\" y=\"-3\" width=\"6\" "
+             "height=\"6\" fill=\"#c0392b\" stroke=\"#c0392b\"/>";
+    }
+    if (key == "buySignal") return "<path d=\"M13 -5 l5 9 h-10z\" fill=\"" + colour + "\"/>";
+    if (key == "sellSignal") return "<path d=\"M13 5 l5 -9 h-10z\" fill=\"" + colour + "\"/>";
+    if (key == "entryBuy" || key == "entrySell") {
+      return "<path d=\"M16 0 l-7 -5 v10z\" fill=\"" + colour + "\"/>";
+    }
+    if (key == "exitWon") {
+      return "<circle cx=\"13\" r=\"3.5\" fill=\"" + colour + "\" stroke=\"#1d6b3a\"/>";
+    }
+    if (key == "exitLost") {
+      return "<path d=\"M9.5 -3.5 l7 7 m0 -7 l-7 7\" stroke=\"" + colour +
+             "\" stroke-width=\"2\"/>";
+    }
+    if (key == "clipped") {
+      return "<line x2=\"26\" y1=\"-6\" y2=\"-6\" stroke=\"#999\"/><path d=\"M13 -6 l-3.5 6 "
+             "h7z\" fill=\"" +
+             colour + "\"/>";
+    }
+    if (key == "buyPending" || key == "sellPending") {
+      return "<path d=\"M0 3 h9 v-6 h9 v6 h8\" " + Stroke(key) + "/>";
+    }
+    return "<line x2=\"26\" " + Stroke(key) + "/>";
+  }
+
+  void WriteLegend(const char* panel, const std::vector<ChartSeries>& series, double top) {
+    m_out << "<g class=\"legend\" data-panel=\"" << panel << "\">\n";
+    double x = 0, y = top + kLegendRow / 2;
+    for (const ChartSeries& s : series) {
+      if (x > 0 && x + EntryWidth(s) > kWidth - kLeft - kRight) {
+        x = 0;
+        y += kLegendRow;
+      }
+      m_out << "<g class=\"legend-entry\" data-series=\"" << s.key << "\" transform=\"translate("
+            << Fixed(kLeft + x) << ',' << Fixed(y) << ")\">" << LegendMark(s)
+            << "<text x=\"32\" y=\"4\">" << Escape(Label(s)) << "</text></g>\n";
+      x += EntryWidth(s);
+    }
+    m_out << "</g>\n";
   }
 
   void WriteFrames() {
@@ -189,24 +301,37 @@ class ChartWriter {
     }
   }
 
+  void GridLine(const Panel& p, double v, const std::string& label) {
+    m_out << "<line x1=\"" << p.left << "\" x2=\"" << p.left + p.width << "\" y1=\""
+          << Fixed(p.Y(v)) << "\" y2=\"" << Fixed(p.Y(v))
+          << "\" stroke=\"#e4e4ea\"/>\n<text class=\"axis-label\" x=\"" << p.left - 6 << "\" y=\""
+          << Fixed(p.Y(v) + 4) << "\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">" << label
+          << "</text>\n";
+  }
+
+  // Grid lines and labels on round prices: multiples of 1, 2 or 5 times a power of ten.
   void WritePriceGrid() {
-    for (int g = 0; g <= 8; ++g) {
-      const double v = m_price.lo + (m_price.hi - m_price.lo) * g / 8.0;
-      m_out << "<line x1=\"" << m_price.left << "\" x2=\"" << m_price.left + m_price.width
-            << "\" y1=\"" << Fixed(m_price.Y(v)) << "\" y2=\"" << Fixed(m_price.Y(v))
-            << "\" stroke=\"#e4e4ea\"/>\n<text x=\"" << m_price.left - 6 << "\" y=\""
-            << Fixed(m_price.Y(v) + 4) << "\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">"
-            << Number(v, m_options.digits) << "</text>\n";
+    const double step = RoundStep(m_price.hi - m_price.lo, 8);
+    const int decimals = StepDecimals(step);
+    m_out << "<g class=\"price-axis\">\n";
+    for (double k = std::ceil(m_price.lo / step); k * step <= m_price.hi; k += 1) {
+      GridLine(m_price, k * step, FormatFixed(k * step, decimals));
     }
+    m_out << "</g>\n";
+  }
+
+  void WriteRsiGrid() {
+    m_out << "<g class=\"rsi-axis\">\n";
+    for (int v = 0; v <= 100; v += 25) GridLine(m_rsi, v, std::to_string(v));
+    m_out << "</g>\n";
   }
 
   void WriteTimeAxis() {
     const std::size_t labelEvery = std::max<std::size_t>(1, m_count / 10);
     for (std::size_t i = m_first; i < m_total; i += labelEvery) {
       m_out << "<line x1=\"" << Fixed(X(i)) << "\" x2=\"" << Fixed(X(i)) << "\" y1=\""
-            << m_price.top << "\" y2=\"" << m_rsi.top + m_rsi.height
-            << "\" stroke=\"#eeeef2\"/>\n<text x=\"" << Fixed(X(i)) << "\" y=\""
-            << m_rsi.top + m_rsi.height + 16
+            << m_price.top << "\" y2=\"" << m_rsi.Bottom() << "\" stroke=\"#eeeef2\"/>\n<text x=\""
+            << Fixed(X(i)) << "\" y=\"" << m_rsi.Bottom() + 16
             << "\" text-anchor=\"middle\" fill=\"#555\" font-size=\"10\">"
             << FormatTime(m_bars[i].bar.time) << "</text>\n";
     }
@@ -218,69 +343,146 @@ class ChartWriter {
       const RateInfo b = m_bars[i].bar;
       const double open = b.open, close = b.close;
       const bool up = close >= open;
-      const char* color = up ? "#2e8b57" : "#c0392b";
+      const char* colour = up ? "#2e8b57" : "#c0392b";
       const double top = m_price.Y(std::max(open, close));
       const double bottom = m_price.Y(std::min(open, close));
       m_out << "<line x1=\"" << Fixed(X(i)) << "\" x2=\"" << Fixed(X(i)) << "\" y1=\""
             << Fixed(m_price.Y(b.high)) << "\" y2=\"" << Fixed(m_price.Y(b.low)) << "\" stroke=\""
-            << color << "\"/><rect x=\"" << Fixed(X(i) - body / 2) << "\" y=\"" << Fixed(top)
+            << colour << "\"/><rect x=\"" << Fixed(X(i) - body / 2) << "\" y=\"" << Fixed(top)
             << "\" width=\"" << Fixed(body) << "\" height=\"" << Fixed(std::max(0.8, bottom - top))
-            << "\" fill=\"" << (up ? "#ffffff" : color) << "\" stroke=\"" << color << "\"/>\n";
+            << "\" fill=\"" << (up ? "#ffffff" : colour) << "\" stroke=\"" << colour << "\"/>\n";
     }
   }
 
-  // A line through the points of the bars where `value` gives a level; breaks where it does not.
+  // A line through the bars where `value` gives a level inside the panel; it breaks where there
+  // is none. Levels beyond the panel are collected as edge marks of the series.
   template <typename F>
-  void Series(const Panel& p, F value, const char* style) {
+  void Series(const Panel& p, const std::string& key, F value) {
     std::string d;
     bool open = false;
-    for (std::size_t i = 0; i < m_count; ++i) {
-      const double v = value(m_first + i);
-      if (!IsLevel(v) || v < p.lo || v > p.hi) {
+    for (std::size_t i = m_first; i < m_total; ++i) {
+      const double v = value(i);
+      if (!IsLevel(v) || !p.Holds(v)) {
+        if (IsLevel(v)) m_edges[key].Add(p, X(i), Place(p, v));
         open = false;
         continue;
       }
       char point[64];
-      std::snprintf(point, sizeof point, "%s%.1f %.1f", open ? " L" : " M",
-                    p.left + (static_cast<double>(i) + 0.5) * m_step, p.Y(v));
+      std::snprintf(point, sizeof point, "%s%.1f %.1f", open ? " L" : " M", X(i), p.Y(v));
       d += point;
       open = true;
     }
-    if (!d.empty()) m_out << "<path d=\"" << d << "\" " << style << "/>\n";
+    if (!d.empty()) {
+      m_out << "<path class=\"series\" data-series=\"" << key << "\" d=\"" << d << "\" "
+            << Stroke(key) << "/>\n";
+    }
+  }
+
+  // A level that holds for a whole bar: a step across each bar, joined to the next bar's.
+  // `value` gives 0.0 where there is none. Returns the path data (empty if nothing is drawn).
+  template <typename F>
+  std::string Steps(const std::string& key, std::size_t from, std::size_t to, F value) {
+    std::string d;
+    bool open = false;
+    for (std::size_t i = from; i < to; ++i) {
+      const double v = value(i);
+      if (!IsLevel(v) || !m_price.Holds(v)) {
+        if (IsLevel(v)) m_edges[key].Add(m_price, X(i), Place(m_price, v));
+        open = false;
+        continue;
+      }
+      char step[96];
+      if (open) {
+        std::snprintf(step, sizeof step, " V%.1f H%.1f", m_price.Y(v), X(i) + m_step / 2);
+      } else {
+        std::snprintf(step, sizeof step, " M%.1f %.1f H%.1f", X(i) - m_step / 2, m_price.Y(v),
+                      X(i) + m_step / 2);
+      }
+      d += step;
+      open = true;
+    }
+    return d;
   }
 
   void WritePriceLevels() {
     const auto& B = m_bars;
     for (int k = 0; k < 2; ++k) {
-      const SeriesStyle& s = k == 0 ? kBand0 : kBand1;
-      Series(
-          m_price, [&](std::size_t i) { return B[i].bandLevels[2 * k]; }, s.style);
-      Series(
-          m_price, [&](std::size_t i) { return B[i].bandLevels[2 * k + 1]; }, s.style);
-      const SeriesStyle& r = k == 0 ? kRsiLevels0 : kRsiLevels1;
-      Series(
-          m_price, [&](std::size_t i) { return B[i].rsiLevels[2 * k]; }, r.style);
-      Series(
-          m_price, [&](std::size_t i) { return B[i].rsiLevels[2 * k + 1]; }, r.style);
-      Series(
-          m_price, [&](std::size_t i) { return B[i].limitLevels[k]; }, kLimit.style);
-      Series(
-          m_price, [&](std::size_t i) { return B[i].breakoutLevels[k]; }, kBreakout.style);
+      const std::string n = std::to_string(k);
+      Series(m_price, "line" + n, [&](std::size_t i) { return B[i].line[k]; });
+      for (int side = 0; side < 2; ++side) {
+        Series(m_price, "band" + n, [&](std::size_t i) { return B[i].bandLevels[2 * k + side]; });
+        Series(m_price, "rsiLevels" + n,
+               [&](std::size_t i) { return B[i].rsiLevels[2 * k + side]; });
+      }
+      Series(m_price, "limit", [&](std::size_t i) { return B[i].limitLevels[k]; });
+      Series(m_price, "breakout", [&](std::size_t i) { return B[i].breakoutLevels[k]; });
     }
   }
 
-  // The replay's orders: from the open to the close (or to the last bar while open).
+  // The pending prices of both sides (mode 2), bar by bar. A side without any level gets no
+  // price from the engine, and nothing is drawn.
+  void WritePending() {
+    const auto& B = m_bars;
+    const auto write = [&](const char* key, double BarRecord::*field) {
+      const std::string d = Steps(key, m_first, m_total, [&](std::size_t i) {
+        const double v = B[i].*field;
+        return IsPendingPrice(v, B[i].bar.close) ? v : 0.0;
+      });
+      if (!d.empty()) {
+        m_out << "<path class=\"series\" data-series=\"" << key << "\" d=\"" << d << "\" "
+              << Stroke(key) << "/>\n";
+      }
+    };
+    write("buyPending", &BarRecord::buyPending);
+    write("sellPending", &BarRecord::sellPending);
+  }
+
+  // Each order: a mark where it opens, its exit level (mode 3) bar by bar while it is open, and
+  // a mark where it closes, a dot when it won and a cross when it lost.
   void WriteOrders() {
+    std::map<int, std::vector<std::pair<std::size_t, double>>> levels;  // per order id
+    for (std::size_t i = m_first; i < m_total; ++i) {
+      for (const OrderExit& e : m_bars[i].exits) levels[e.id].push_back({i, e.exitLevel});
+    }
     for (const Trade& t : m_result.trades) {
-      const std::size_t end = t.closeBar < 0 ? m_total - 1 : static_cast<std::size_t>(t.closeBar);
-      if (end < m_first) continue;
-      const std::size_t begin = std::max<std::size_t>(m_first, static_cast<std::size_t>(t.openBar));
-      const double closePrice = t.closeBar < 0 ? m_bars[m_total - 1].bar.close : t.closePrice;
-      const bool won = (closePrice - t.openPrice) * (t.side == OrderType::kBuy ? 1 : -1) > 0;
-      m_out << "<line x1=\"" << Fixed(X(begin)) << "\" y1=\"" << Fixed(m_price.Y(t.openPrice))
-            << "\" x2=\"" << Fixed(X(end)) << "\" y2=\"" << Fixed(m_price.Y(closePrice))
-            << "\" stroke=\"" << (won ? "#27ae60" : "#e74c3c")
-            << "\" stroke-width=\"1.2\" stroke-opacity=\"0.8\"/>\n";
+      const bool closed = t.closeBar >= 0;
+      const std::size_t end = closed ? static_cast<std::size_t>(t.closeBar) : m_total - 1;
+      if (end < m_first || end >= m_total) continue;
+      const char* side = t.side == OrderType::kBuy ? "Buy" : "Sell";
+      const std::string exitKey = std::string("exit") + side;
+      const auto found = levels.find(t.id);
+      if (found != levels.end()) {
+        const auto& path = found->second;
+        std::string d;
+        std::size_t at = 0;
+        d = Steps(exitKey, path.front().first, path.back().first + 1, [&](std::size_t i) {
+          while (at < path.size() && path[at].first < i) ++at;
+          return at < path.size() && path[at].first == i ? path[at].second : 0.0;
+        });
+        if (!d.empty()) {
+          m_out << "<path class=\"series exit-path\" data-series=\"" << exitKey
+                << "\" data-order=\"" << t.id << "\" d=\"" << d << "\" " << Stroke(exitKey)
+                << "/>\n";
+        }
+      }
+      if (t.openBar >= 0 && static_cast<std::size_t>(t.openBar) >= m_first) {
+        const double x = X(static_cast<std::size_t>(t.openBar)), y = m_price.Y(t.openPrice);
+        m_out << "<path class=\"order-entry\" data-series=\"entry" << side << "\" data-order=\""
+              << t.id << "\" d=\"M" << Fixed(x) << ' ' << Fixed(y) << " l-7 -5 v10z\" fill=\""
+              << FindSeries(std::string("entry") + side).colour << "\"/>\n";
+      }
+      if (closed) {
+        const double x = X(end), y = m_price.Y(t.closePrice);
+        if (TradeWon(t, t.closePrice)) {
+          m_out << "<circle class=\"order-exit\" data-series=\"exitWon\" data-order=\"" << t.id
+                << "\" cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y) << "\" r=\"3.5\" fill=\""
+                << FindSeries("exitWon").colour << "\" stroke=\"#1d6b3a\"/>\n";
+        } else {
+          m_out << "<path class=\"order-exit\" data-series=\"exitLost\" data-order=\"" << t.id
+                << "\" d=\"M" << Fixed(x - 3.5) << ' ' << Fixed(y - 3.5) << " l7 7 m0 -7 l-7 7\" "
+                << "stroke=\"" << FindSeries("exitLost").colour << "\" stroke-width=\"2\"/>\n";
+        }
+      }
     }
   }
 
@@ -291,70 +493,56 @@ class ChartWriter {
       const double cx = X(i);
       if (m_bars[i].buySignal) {
         const double y = m_price.Y(m_bars[i].bar.low) + 4;
-        m_out << "<path d=\"M" << Fixed(cx) << ' ' << Fixed(y) << " l" << Fixed(size) << ' '
-              << Fixed(size * 1.6) << " h" << Fixed(-2 * size) << "z\" fill=\"#1e9e4a\"/>\n";
+        m_out << "<path data-series=\"buySignal\" d=\"M" << Fixed(cx) << ' ' << Fixed(y) << " l"
+              << Fixed(size) << ' ' << Fixed(size * 1.6) << " h" << Fixed(-2 * size)
+              << "z\" fill=\"" << FindSeries("buySignal").colour << "\"/>\n";
       }
       if (m_bars[i].sellSignal) {
         const double y = m_price.Y(m_bars[i].bar.high) - 4;
-        m_out << "<path d=\"M" << Fixed(cx) << ' ' << Fixed(y) << " l" << Fixed(size) << ' '
-              << Fixed(-size * 1.6) << " h" << Fixed(-2 * size) << "z\" fill=\"#d62c1a\"/>\n";
+        m_out << "<path data-series=\"sellSignal\" d=\"M" << Fixed(cx) << ' ' << Fixed(y) << " l"
+              << Fixed(size) << ' ' << Fixed(-size * 1.6) << " h" << Fixed(-2 * size)
+              << "z\" fill=\"" << FindSeries("sellSignal").colour << "\"/>\n";
       }
     }
+  }
+
+  void WriteEdgeMarks() {
+    for (const ChartSeries& s : PriceSeries()) {
+      const auto found = m_edges.find(s.key);
+      if (found != m_edges.end()) found->second.Write(m_out, s.key);
+    }
+  }
+
+  // The levels of an RSI line's threshold: T and 100 - T, none while the line is off.
+  std::vector<int> Thresholds(int k) const {
+    const int threshold = m_settings.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
+    if (threshold <= 0 || threshold >= 100) return {};
+    return {threshold, 100 - threshold};
+  }
+
+  // A legend label, with the threshold levels for the RSI panel's dashed lines.
+  std::string Label(const ChartSeries& s) const {
+    const std::string key = s.key;
+    if (key != "rsi0Thresholds" && key != "rsi1Thresholds") return s.label;
+    const std::vector<int> levels = Thresholds(key == "rsi0Thresholds" ? 0 : 1);
+    if (levels.empty()) return std::string(s.label) + ": none";
+    return std::string(s.label) + " " + std::to_string(levels[0]) + " and " +
+           std::to_string(levels[1]);
   }
 
   // Both RSI lines and the levels of their thresholds.
-  void WriteRsiPanel() {
-    m_out << "<text x=\"" << m_rsi.left + 6 << "\" y=\"" << m_rsi.top + 14
-          << "\" fill=\"#555\">RSI lines (0 to 100)</text>\n";
+  void WriteRsiLines() {
     for (int k = 0; k < 2; ++k) {
-      const int threshold =
-          m_settings.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
-      if (threshold <= 0 || threshold >= 100) continue;
-      for (double v : {static_cast<double>(threshold), 100.0 - threshold}) {
-        m_out << "<line x1=\"" << m_rsi.left << "\" x2=\"" << m_rsi.left + m_rsi.width << "\" y1=\""
-              << Fixed(m_rsi.Y(v)) << "\" y2=\"" << Fixed(m_rsi.Y(v)) << "\" stroke=\""
-              << (k == 0 ? "#8e44ad" : "#d63384")
-              << "\" stroke-dasharray=\"4 4\" stroke-width=\"0.8\"/>\n<text x=\"" << m_rsi.left - 6
-              << "\" y=\"" << Fixed(m_rsi.Y(v) + 4)
-              << "\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">" << v << "</text>\n";
+      const std::string key = "rsi" + std::to_string(k) + "Thresholds";
+      for (const int v : Thresholds(k)) {
+        m_out << "<line class=\"series\" data-series=\"" << key << "\" x1=\"" << m_rsi.left
+              << "\" x2=\"" << m_rsi.left + m_rsi.width << "\" y1=\"" << Fixed(m_rsi.Y(v))
+              << "\" y2=\"" << Fixed(m_rsi.Y(v)) << "\" " << Stroke(key) << "/>\n";
       }
     }
     const auto& B = m_bars;
-    Series(
-        m_rsi, [&](std::size_t i) { return B[i].rsi[0]; },
-        "fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"1.3\"");
-    Series(
-        m_rsi, [&](std::size_t i) { return B[i].rsi[1]; },
-        "fill=\"none\" stroke=\"#d63384\" stroke-width=\"1.3\"");
-  }
-
-  void WriteLegend() {
-    struct Entry {
-      const char* label;
-      std::string mark;
-    };
-    const auto line = [](const SeriesStyle& s) {
-      return std::string("<line x2=\"22\" ") + s.style + "/>";
-    };
-    const std::vector<Entry> legend = {
-        {kBand0.label, line(kBand0)},
-        {kBand1.label, line(kBand1)},
-        {kRsiLevels0.label, line(kRsiLevels0)},
-        {kRsiLevels1.label, line(kRsiLevels1)},
-        {kLimit.label, line(kLimit)},
-        {kBreakout.label, line(kBreakout)},
-        {"buy signal", "<path d=\"M11 -6 l6 10 h-12z\" fill=\"#1e9e4a\"/>"},
-        {"sell signal", "<path d=\"M11 4 l6 -10 h-12z\" fill=\"#d62c1a\"/>"},
-        {"order won / lost",
-         "<line x2=\"10\" stroke=\"#27ae60\" stroke-width=\"2\"/>"
-         "<line x1=\"12\" x2=\"22\" stroke=\"#e74c3c\" stroke-width=\"2\"/>"},
-    };
-    double lx = m_price.left;
-    for (const Entry& e : legend) {
-      m_out << "<g transform=\"translate(" << Fixed(lx) << ',' << Fixed(m_legendY) << ")\">"
-            << e.mark << "<text x=\"27\" y=\"4\">" << e.label << "</text></g>\n";
-      lx += 40 + 7.0 * static_cast<double>(std::string(e.label).size());
-    }
+    Series(m_rsi, "rsi0", [&](std::size_t i) { return B[i].rsi[0]; });
+    Series(m_rsi, "rsi1", [&](std::size_t i) { return B[i].rsi[1]; });
   }
 
   std::ostream& m_out;
@@ -363,15 +551,22 @@ class ChartWriter {
   const Settings& m_settings;
   const ChartOptions& m_options;
   std::size_t m_total = 0, m_count = 0, m_first = 0;
-  std::vector<std::string> m_caption;
-  double m_legendY = 0.0, m_height = 0.0, m_step = 1.0;
+  std::vector<CaptionLine> m_caption;
+  double m_height = 0.0, m_step = 1.0;
   Panel m_price{}, m_rsi{};
+  std::map<std::string, EdgeMarks> m_edges;  // per series key
 };
 
 }  // namespace
 
 void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings& settings,
                    const ChartOptions& options) {
+  if (options.lastBars > kMaxChartBars) {
+    throw InputError("the chart draws at most " + std::to_string(kMaxChartBars) + " bars, not " +
+                     std::to_string(options.lastBars) +
+                     " (--html writes a chart of the whole history)");
+  }
+  if (result.bars.empty()) throw InputError("the chart needs at least one bar");
   ChartWriter(out, result, settings, options).Write();
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
 #include "report.h"
@@ -24,7 +25,7 @@ const char kUsage[] =
     "  --settings FILE   `name = value` lines named as in the engine's header\n"
     "  --out FILE        per-bar levels, signals, pending and exit prices (default replay.csv)\n"
     "  --chart FILE      SVG chart (default replay.svg)\n"
-    "  --chart-bars N    newest bars shown in the chart (default 300)\n"
+    "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open orders at most (default 3)\n"
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
       chartPath = value();
     } else if (arg == "--chart-bars") {
       chart.lastBars = PositiveInt(arg, value(), 10);
+      if (chart.lastBars > Replay::kMaxChartBars) {
+        UsageError("--chart-bars: the chart draws at most " +
+                   std::to_string(Replay::kMaxChartBars) +
+                   " bars (about one pixel each); --html writes a chart of the whole history");
+      }
     } else if (arg == "--title") {
       title = value();
     } else if (arg == "--ticks") {
