@@ -346,11 +346,12 @@ class ChartWriter {
       const char* colour = up ? "#2e8b57" : "#c0392b";
       const double top = m_price.Y(std::max(open, close));
       const double bottom = m_price.Y(std::min(open, close));
-      m_out << "<line x1=\"" << Fixed(X(i)) << "\" x2=\"" << Fixed(X(i)) << "\" y1=\""
-            << Fixed(m_price.Y(b.high)) << "\" y2=\"" << Fixed(m_price.Y(b.low)) << "\" stroke=\""
-            << colour << "\"/><rect x=\"" << Fixed(X(i) - body / 2) << "\" y=\"" << Fixed(top)
-            << "\" width=\"" << Fixed(body) << "\" height=\"" << Fixed(std::max(0.8, bottom - top))
-            << "\" fill=\"" << (up ? "#ffffff" : colour) << "\" stroke=\"" << colour << "\"/>\n";
+      m_out << "<line data-series=\"candles\" x1=\"" << Fixed(X(i)) << "\" x2=\"" << Fixed(X(i))
+            << "\" y1=\"" << Fixed(m_price.Y(b.high)) << "\" y2=\"" << Fixed(m_price.Y(b.low))
+            << "\" stroke=\"" << colour << "\"/><rect data-series=\"candles\" x=\""
+            << Fixed(X(i) - body / 2) << "\" y=\"" << Fixed(top) << "\" width=\"" << Fixed(body)
+            << "\" height=\"" << Fixed(std::max(0.8, bottom - top)) << "\" fill=\""
+            << (up ? "#ffffff" : colour) << "\" stroke=\"" << colour << "\"/>\n";
     }
   }
 

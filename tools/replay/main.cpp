@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "chart_html.h"
 #include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  --out FILE        per-bar levels, signals, pending and exit prices (default replay.csv)\n"
     "  --chart FILE      SVG chart (default replay.svg)\n"
     "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
+    "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open orders at most (default 3)\n"
@@ -57,6 +59,7 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::string historyPath, settingsPath, outPath = "replay.csv", chartPath = "replay.svg", title;
+  std::string htmlPath;
   Replay::ReplayOptions options;
   Replay::ChartOptions chart;
   bool quiet = false;
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
                    std::to_string(Replay::kMaxChartBars) +
                    " bars (about one pixel each); --html writes a chart of the whole history");
       }
+    } else if (arg == "--html") {
+      htmlPath = value();
     } else if (arg == "--title") {
       title = value();
     } else if (arg == "--ticks") {
@@ -140,11 +145,20 @@ int main(int argc, char** argv) {
     svg.close();
     if (!svg) throw Replay::InputError(chartPath + ": writing failed");
 
+    if (!htmlPath.empty()) {
+      std::ofstream html(htmlPath, std::ios::binary);
+      if (!html) throw Replay::InputError(htmlPath + ": cannot write the file");
+      Replay::WriteChartHtml(html, result, settings, {chart.title, digits});
+      html.close();
+      if (!html) throw Replay::InputError(htmlPath + ": writing failed");
+    }
+
     Replay::WriteSummary(std::cout, result, settings, options);
     std::cout << "bars: " << outPath << '\n'
               << "chart: " << chartPath << " (newest "
               << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
               << " bars)\n";
+    if (!htmlPath.empty()) std::cout << "interactive chart: " << htmlPath << '\n';
   } catch (const std::exception& e) {
     std::cerr << "valdrem_replay: error: " << e.what() << '\n';
     return 1;
