@@ -33,7 +33,8 @@ const char kUsage[] =
     "  --orders N        open orders at most (default 3)\n"
     "  --order-life N    bars after which an open order is closed (default 48)\n"
     "  --quiet           no progress on stderr\n"
-    "  --list-settings   print every setting name with its place in the blocks, and exit\n";
+    "  --list-settings   print every setting name with its place in the blocks, and exit\n"
+    "  --version         print the version, and exit\n";
 
 [[noreturn]] void UsageError(const std::string& what) {
   std::cerr << "valdrem_replay: " << what << "\n\n" << kUsage;
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
       for (const Replay::SettingName& s : Replay::SettingNames()) {
         std::cout << s.name << ' ' << Replay::TargetName(s.target) << ' ' << s.position << '\n';
       }
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "valdrem_replay " << VALDREM_VERSION << '\n';
       return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
