@@ -355,54 +355,48 @@ class ChartWriter {
     }
   }
 
-  // A line through the bars where `value` gives a level inside the panel; it breaks where there
-  // is none. Levels beyond the panel are collected as edge marks of the series.
+  // The path of a series over the bars [from, to) where `value` gives a level inside the panel;
+  // it breaks where there is none. A line joins the bars' centres; steps draw the level across
+  // each bar, joined to the next bar's (a level that holds for the whole bar). Levels beyond the
+  // panel are collected as edge marks of the series.
   template <typename F>
-  void Series(const Panel& p, const std::string& key, F value) {
+  std::string PathData(const Panel& p, const std::string& key, std::size_t from, std::size_t to,
+                       bool steps, F value) {
     std::string d;
     bool open = false;
-    for (std::size_t i = m_first; i < m_total; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
       const double v = value(i);
       if (!IsLevel(v) || !p.Holds(v)) {
         if (IsLevel(v)) m_edges[key].Add(p, X(i), Place(p, v));
         open = false;
         continue;
       }
-      char point[64];
-      std::snprintf(point, sizeof point, "%s%.1f %.1f", open ? " L" : " M", X(i), p.Y(v));
+      char point[96];
+      const double x = X(i), y = p.Y(v), half = m_step / 2;
+      if (!steps) {
+        std::snprintf(point, sizeof point, "%s%.1f %.1f", open ? " L" : " M", x, y);
+      } else if (open) {
+        std::snprintf(point, sizeof point, " V%.1f H%.1f", y, x + half);
+      } else {
+        std::snprintf(point, sizeof point, " M%.1f %.1f H%.1f", x - half, y, x + half);
+      }
       d += point;
       open = true;
     }
-    if (!d.empty()) {
-      m_out << "<path class=\"series\" data-series=\"" << key << "\" d=\"" << d << "\" "
-            << Stroke(key) << "/>\n";
-    }
+    return d;
   }
 
-  // A level that holds for a whole bar: a step across each bar, joined to the next bar's.
-  // `value` gives 0.0 where there is none. Returns the path data (empty if nothing is drawn).
+  void WritePath(const std::string& key, const std::string& d, const std::string& cls = "series",
+                 const std::string& attributes = "") {
+    if (d.empty()) return;
+    m_out << "<path class=\"" << cls << "\" data-series=\"" << key << '"' << attributes << " d=\""
+          << d << "\" " << Stroke(key) << "/>\n";
+  }
+
+  // A line series of a panel over the bars drawn.
   template <typename F>
-  std::string Steps(const std::string& key, std::size_t from, std::size_t to, F value) {
-    std::string d;
-    bool open = false;
-    for (std::size_t i = from; i < to; ++i) {
-      const double v = value(i);
-      if (!IsLevel(v) || !m_price.Holds(v)) {
-        if (IsLevel(v)) m_edges[key].Add(m_price, X(i), Place(m_price, v));
-        open = false;
-        continue;
-      }
-      char step[96];
-      if (open) {
-        std::snprintf(step, sizeof step, " V%.1f H%.1f", m_price.Y(v), X(i) + m_step / 2);
-      } else {
-        std::snprintf(step, sizeof step, " M%.1f %.1f H%.1f", X(i) - m_step / 2, m_price.Y(v),
-                      X(i) + m_step / 2);
-      }
-      d += step;
-      open = true;
-    }
-    return d;
+  void Series(const Panel& p, const std::string& key, F value) {
+    WritePath(key, PathData(p, key, m_first, m_total, false, value));
   }
 
   void WritePriceLevels() {
@@ -425,14 +419,10 @@ class ChartWriter {
   void WritePending() {
     const auto& B = m_bars;
     const auto write = [&](const char* key, double BarRecord::*field) {
-      const std::string d = Steps(key, m_first, m_total, [&](std::size_t i) {
-        const double v = B[i].*field;
-        return IsPendingPrice(v, B[i].bar.close) ? v : 0.0;
-      });
-      if (!d.empty()) {
-        m_out << "<path class=\"series\" data-series=\"" << key << "\" d=\"" << d << "\" "
-              << Stroke(key) << "/>\n";
-      }
+      WritePath(key, PathData(m_price, key, m_first, m_total, true, [&](std::size_t i) {
+                  const double v = B[i].*field;
+                  return IsPendingPrice(v, B[i].bar.close) ? v : 0.0;
+                }));
     };
     write("buyPending", &BarRecord::buyPending);
     write("sellPending", &BarRecord::sellPending);
@@ -454,17 +444,13 @@ class ChartWriter {
       const auto found = levels.find(t.id);
       if (found != levels.end()) {
         const auto& path = found->second;
-        std::string d;
         std::size_t at = 0;
-        d = Steps(exitKey, path.front().first, path.back().first + 1, [&](std::size_t i) {
-          while (at < path.size() && path[at].first < i) ++at;
-          return at < path.size() && path[at].first == i ? path[at].second : 0.0;
-        });
-        if (!d.empty()) {
-          m_out << "<path class=\"series exit-path\" data-series=\"" << exitKey
-                << "\" data-order=\"" << t.id << "\" d=\"" << d << "\" " << Stroke(exitKey)
-                << "/>\n";
-        }
+        const std::string d = PathData(
+            m_price, exitKey, path.front().first, path.back().first + 1, true, [&](std::size_t i) {
+              while (at < path.size() && path[at].first < i) ++at;
+              return at < path.size() && path[at].first == i ? path[at].second : 0.0;
+            });
+        WritePath(exitKey, d, "series exit-path", " data-order=\"" + std::to_string(t.id) + "\"");
       }
       if (t.openBar >= 0 && static_cast<std::size_t>(t.openBar) >= m_first) {
         const double x = X(static_cast<std::size_t>(t.openBar)), y = m_price.Y(t.openPrice);
