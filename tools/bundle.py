@@ -11,6 +11,7 @@ import argparse
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import zipfile
 
@@ -39,6 +40,17 @@ def bundle_files(source):
     return files
 
 
+def strip(program, source, target):
+    """Strips a PE file. It keeps the link time in its header (strip would write the time of
+    stripping), so that the same build gives the same bundle."""
+    with open(source, "rb") as f:
+        head = f.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    linked = struct.unpack_from("<I", head, pe + 8)[0]
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(linked))
+    subprocess.run([program, "--strip-all", "-o", target, source], check=True, env=env)
+
+
 def install_text(source, version, paths):
     with open(os.path.join(source, "tools", "bundle_install.txt"), encoding="utf-8") as f:
         text = f.read()
@@ -59,8 +71,8 @@ def main():
 
     # The programs without their debug sections (the build folder keeps them for debugging).
     os.makedirs(os.path.dirname(out(DLL)))
-    subprocess.run([args.strip, "--strip-all", "-o", out(DLL), args.dll], check=True)
-    subprocess.run([args.strip, "--strip-all", "-o", out(REPLAY), args.replay], check=True)
+    strip(args.strip, args.dll, out(DLL))
+    strip(args.strip, args.replay, out(REPLAY))
     paths = [DLL, REPLAY]
     for path, origin in bundle_files(args.source):
         os.makedirs(os.path.dirname(out(path)), exist_ok=True)

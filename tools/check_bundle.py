@@ -32,7 +32,7 @@ class Pe:
         pe = struct.unpack_from("<I", d, 0x3C)[0]
         if d[pe:pe + 4] != b"PE\0\0":
             raise ValueError(path + ": no PE signature")
-        (self.machine, count, _, symbols, symbol_count, optional_size,
+        (self.machine, count, self.linked, symbols, symbol_count, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", d, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", d, optional)[0]
@@ -166,6 +166,7 @@ def main():
     expect(dll.characteristics & 0x2000, "not a DLL")
     expect(not debug(dll), "debug sections in the bundle's DLL: " + ", ".join(debug(dll)))
     expect(debug(unstripped), "the build folder's DLL has lost its debug sections")
+    expect(dll.linked == unstripped.linked, "the bundle's DLL is not the build folder's (link time)")
     sizes = os.path.getsize(os.path.join(args.bundle, bundle.DLL)), os.path.getsize(args.unstripped)
     print("size: %d bytes (build folder: %d)" % sizes)
     headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", dll_path(args)], check=True,
