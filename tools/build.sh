@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Builds the product, the 32-bit valdrem_r7000.dll, into dist/, then runs the replay tool on the
-# sample history: its summary and the path of its chart show what the sample settings do.
+# Builds the release into dist/: the stripped 32-bit valdrem_r7000.dll, the MQL4 include, expert
+# advisors and indicators, valdrem_replay.exe and the install text, laid out as the terminal's
+# data folder, and one zip of them named with the version (VERSION). The build folder keeps the
+# unstripped DLL for debugging (build/win32/bin). Then builds libvaldrem_engine.so for Linux and
+# runs the replay tool on the sample history: its summary and charts show what the sample
+# settings do.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)"
-mkdir -p dist
-cp build/win32/bin/valdrem_r7000.dll dist/
-echo "built: dist/valdrem_r7000.dll"
+rm -rf dist
+cp -r build/win32/bundle dist
+echo "built: dist/ ($(cat VERSION)):"
+(cd dist && find . -type f | sed 's|^\./|  |' | sort)
 
-# The replay tool, built for this machine, on the sample history shipped in the repository.
+# For Linux: the engine as a shared library (Python, backtests) and the replay tool, which runs
+# on the sample history shipped in the repository.
 cmake --preset native >/dev/null
-cmake --build --preset native -j"$(nproc)" --target valdrem_replay
+cmake --build --preset native -j"$(nproc)" --target valdrem_engine valdrem_replay
+echo "built: build/native/engine/libvaldrem_engine.so"
 mkdir -p build/replay
 build/native/tools/replay/valdrem_replay \
   --history tools/replay/samples/eurusd_h1.csv --settings tools/replay/samples/eurusd_h1.settings \
-  --out build/replay/eurusd_h1.csv --chart build/replay/eurusd_h1.svg --title "EURUSD H1 (sample)"
+  --out build/replay/eurusd_h1.csv --chart build/replay/eurusd_h1.svg \
+  --html build/replay/eurusd_h1.html --title "EURUSD H1 (sample)"

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
+  chromium fonts-dejavu-core
 )
 
 missing=()
@@ -35,4 +36,21 @@ if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
   "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
   "$WINESERVER" -w
   touch "$WINEPREFIX/.valdrem-ready"
+fi
+
+# playwright-core drives Chromium in the browser test of the HTML chart. It goes into the build
+# folder (never committed) with the npm that comes with Node.js.
+playwright_version=1.66.0
+playwright_dir="$root/build/node"
+if ! command -v npm >/dev/null; then
+  echo "setup: installing nodejs npm"
+  $([ "$(id -u)" -eq 0 ] || echo sudo) apt-get install -y -qq --no-install-recommends nodejs npm \
+    >/dev/null
+fi
+if [ "$(cat "$playwright_dir/.playwright-core" 2>/dev/null)" != "$playwright_version" ]; then
+  echo "setup: installing playwright-core $playwright_version into $playwright_dir"
+  mkdir -p "$playwright_dir"
+  npm install --prefix "$playwright_dir" --no-audit --no-fund --silent \
+    "playwright-core@$playwright_version"
+  echo "$playwright_version" >"$playwright_dir/.playwright-core"
 fi

@@ -186,7 +186,7 @@ class Sample(unittest.TestCase):
         self.assertEqual(tree.getroot().tag, ns + "svg")
         texts = [t.text or "" for t in tree.iter(ns + "text")]
         self.assertIn("eurusd_h1.csv", texts)
-        self.assertTrue(any("line0Period = 20" in t for t in texts))
+        self.assertTrue(any("exponential average of the close over 20 bars" in t for t in texts))
         # One wick per candle in the price panel's clip group.
         group = next(g for g in tree.iter(ns + "g") if g.get("clip-path"))
         wicks = [l for l in group.findall(ns + "line") if l.get("x1") == l.get("x2")]

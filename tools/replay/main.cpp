@@ -8,6 +8,9 @@
 #include <iostream>
 #include <string>
 
+#include "chart_html.h"
+#include "chart_model.h"
+#include "chart_svg.h"
 #include "history.h"
 #include "report.h"
 #include "settings.h"
@@ -24,7 +27,8 @@ const char kUsage[] =
     "  --settings FILE   `name = value` lines named as in the engine's header\n"
     "  --out FILE        per-bar levels, signals, pending and exit prices (default replay.csv)\n"
     "  --chart FILE      SVG chart (default replay.svg)\n"
-    "  --chart-bars N    newest bars shown in the chart (default 300)\n"
+    "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
+    "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
     "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
     "                    RSI values 2; the default) or full (17 significant digits)\n"
@@ -34,7 +38,8 @@ const char kUsage[] =
     "  --order-life N    bars after which an open order is closed (default 48)\n"
     "  --quiet           no progress on stderr\n"
     "  --list-settings   print every setting with its place, unit, range, default and meaning,\n"
-    "                    and exit\n";
+    "                    and exit\n"
+    "  --version         print the version, and exit\n";
 
 [[noreturn]] void UsageError(const std::string& what) {
   std::cerr << "valdrem_replay: " << what << "\n\n" << kUsage;
@@ -60,6 +65,7 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::string historyPath, settingsPath, outPath = "replay.csv", chartPath = "replay.svg", title;
+  std::string htmlPath;
   Replay::ReplayOptions options;
   Replay::ChartOptions chart;
   bool quiet = false;
@@ -81,6 +87,13 @@ int main(int argc, char** argv) {
       chartPath = value();
     } else if (arg == "--chart-bars") {
       chart.lastBars = PositiveInt(arg, value(), 10);
+      if (chart.lastBars > Replay::kMaxChartBars) {
+        UsageError("--chart-bars: the chart draws at most " +
+                   std::to_string(Replay::kMaxChartBars) +
+                   " bars (about one pixel each); --html writes a chart of the whole history");
+      }
+    } else if (arg == "--html") {
+      htmlPath = value();
     } else if (arg == "--trades") {
       tradesPath = value();
     } else if (arg == "--precision") {
@@ -101,6 +114,9 @@ int main(int argc, char** argv) {
       quiet = true;
     } else if (arg == "--list-settings") {
       Replay::WriteSettingList(std::cout);
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "valdrem_replay " << VALDREM_VERSION << '\n';
       return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -158,6 +174,14 @@ int main(int argc, char** argv) {
     svg.close();
     if (!svg) throw Replay::InputError(chartPath + ": writing failed");
 
+    if (!htmlPath.empty()) {
+      std::ofstream html(htmlPath, std::ios::binary);
+      if (!html) throw Replay::InputError(htmlPath + ": cannot write the file");
+      Replay::WriteChartHtml(html, result, settings, {chart.title, digits});
+      html.close();
+      if (!html) throw Replay::InputError(htmlPath + ": writing failed");
+    }
+
     Replay::WriteSummary(std::cout, result, settings, options);
     if (!warnings.empty()) {
       std::cout << "settings: " << warnings.size()
@@ -169,6 +193,7 @@ int main(int argc, char** argv) {
               << "chart: " << chartPath << " (newest "
               << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
               << " bars)\n";
+    if (!htmlPath.empty()) std::cout << "interactive chart: " << htmlPath << '\n';
   } catch (const std::exception& e) {
     std::cerr << "valdrem_replay: error: " << e.what() << '\n';
     return 1;

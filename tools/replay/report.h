@@ -1,4 +1,4 @@
-// What the replay writes: the per-bar table, the chart and the summary.
+// What the replay writes: the per-bar table and the summary.
 #pragma once
 
 #include <ostream>
@@ -17,18 +17,6 @@ int PriceDigits(double pointSize);
 // the pending prices and the exit level of every open order ("id:side:price:points", separated by
 // ';'). A level of 0.0 (no level) is an empty cell.
 void WriteBarsCsv(std::ostream& out, const ReplayResult& result, const NumberFormat& format);
-
-struct ChartOptions {
-  std::string title;
-  int lastBars = 300;  // the chart shows the newest bars only
-  int digits = 5;
-};
-
-// A standalone SVG: candles, the band levels of both lines, the RSI price levels, the limit and
-// breakout levels, the buy and sell signals and the replay's orders; below, both RSI lines with
-// their thresholds.
-void WriteChartSvg(std::ostream& out, const ReplayResult& result, const Settings& settings,
-                   const ChartOptions& options);
 
 // The summary printed at the end of a run: the bars and calls, the warm-up, how often each level
 // was there, the signals, and what the orders did, with the model's limits.
