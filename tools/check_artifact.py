@@ -13,6 +13,10 @@ EXPORTS = {
     "dllMF": 96,
     "vadOpenOffline": 12,
     "vadIsBusy": 0,
+    # The caller protocol.
+    "VrSync": 56,
+    "VrSyncRates": 56,
+    "VrReplay": 76,
 }
 
 SYSTEM_DLLS = {

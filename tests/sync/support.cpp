@@ -1,9 +1,14 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "engine/layout.h"
+
 namespace SyncTest {
+
+using namespace Engine;
 
 std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime) {
   std::mt19937 random(seed);
@@ -24,6 +29,48 @@ std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime) {
     price = bar.close;
   }
   return out;
+}
+
+void ApplySettings(CallerBlocks& b, int method) {
+  b.SetReplicated(Replicated::kLine0Period, 20);
+  b.SetReplicated(Replicated::kLine0Method, method);
+  b.SetReplicated(Replicated::kLine0Price, Price::kClose);
+  b.SetReplicated(Replicated::kLine1Period, 50);
+  b.SetReplicated(Replicated::kLine1Method, method);
+  b.SetReplicated(Replicated::kLine1Price, Price::kTypical);
+  b.SetPlain(Plain::kLine0LowerDistance, 25);
+  b.SetPlain(Plain::kLine0UpperDistance, 20);
+  b.SetPlain(Plain::kLine1LowerDistance, 30);
+  b.SetPlain(Plain::kLine1UpperDistance, 35);
+  b.SetReplicated(Replicated::kRsi0Period, 14);
+  b.SetReplicated(Replicated::kRsi0Price, Price::kClose);
+  b.SetReplicated(Replicated::kRsi1Period, 21);
+  b.SetReplicated(Replicated::kRsi1Price, Price::kWeighted);
+  b.SetPlain(Plain::kRsi0Threshold, 30);
+  b.SetPlain(Plain::kRsi1Threshold, 25);
+  b.SetPlain(Plain::kLimitLowBars, 12);
+  b.SetPlain(Plain::kLimitHighBars, 15);
+  b.SetPlain(Plain::kBreakoutBars, 20);
+  b.SetReplicated(Replicated::kLimitOffset, 2);
+  b.SetReplicated(Replicated::kBreakoutOffset, 3);
+  b.SetPlain(Plain::kBuyLimitOffset, 1);
+  b.SetPlain(Plain::kSellLimitOffset, 1);
+  b.SetPlain(Plain::kBuyEntryPoints, 5);
+  b.SetPlain(Plain::kSellEntryPoints, 5);
+  b.SetPlain(Plain::kExitMethod, 3);
+  b.Setting(MethodTable::kMethodBars, 3) = 24;
+  b.Setting(MethodTable::kMethodPercent, 3) = 50;
+  b.SetPlain(Plain::kExitMinPoints, 10);
+  b.SetPlain(Plain::kExitMaxPoints, 60);
+  b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
+  b.SymbolInt(0, SymbolInts::kSpreadPoints) = 12;
+  b.SymbolReal(0, SymbolReals::kPointSize) = 0.00001;
+  // A buy order in row 0 and a sell order in row 1.
+  for (int row = 0; row < 2; ++row) {
+    b.OrderInt(row, OrderInts::kOrderSide) = row;
+    b.OrderReal(row, OrderReals::kOpenPrice) = 1.07;
+    b.OrderTime(row, OrderTimes::kOpenTime) = kFirstTime;
+  }
 }
 
 MqlRates ToMqlRates(const RateInfo& bar) {

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
 
@@ -15,6 +17,12 @@ inline constexpr int kHour = 3600;
 
 // A deterministic EURUSD-like random walk of `bars` hourly bars, oldest first.
 std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime = kFirstTime);
+
+// A full set of settings: both lines with `method` (periods 20 and 50, close and typical price),
+// both RSI lines, limit and breakout channels with offsets, pending offsets, and exit method 3 with
+// its bounds, on a five-digit symbol (row 0) with distance units of 10 points; a buy order in row 0
+// and a sell order in row 1.
+void ApplySettings(Engine::CallerBlocks& b, int method);
 
 // The bar as MQL4's CopyRates gives it; spread and real volume hold values the protocol ignores.
 MqlRates ToMqlRates(const RateInfo& bar);
