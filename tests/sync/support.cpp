@@ -19,11 +19,12 @@ std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime) {
   for (int i = 0; i < bars; ++i) {
     RateInfo bar;
     bar.time = firstTime + i * kHour;
-    bar.open = price;
     // Prices on the 0.00001 grid, as a five-digit quote.
-    bar.close = std::round((price + step(random)) * 1e5) / 1e5;
-    bar.high = std::round((std::max(bar.open, bar.close) + reach(random)) * 1e5) / 1e5;
-    bar.low = std::round((std::min(bar.open, bar.close) - reach(random)) * 1e5) / 1e5;
+    const double close = std::round((price + step(random)) * 1e5) / 1e5;
+    bar.open = price;
+    bar.close = close;
+    bar.high = std::round((std::max(price, close) + reach(random)) * 1e5) / 1e5;
+    bar.low = std::round((std::min(price, close) - reach(random)) * 1e5) / 1e5;
     bar.volume = 1000 + i % 700;
     out.push_back(bar);
     price = bar.close;

@@ -204,8 +204,11 @@ const Change kChanges[] = {
     {"SameBarNewPrice", First200,
      [] {
        std::vector<RateInfo> c = First200();
-       c.back().close += 0.0004;
-       c.back().high = std::max(c.back().high, c.back().close);
+       // A tick that lifts the close of the forming bar, and its high with it.
+       const double close = c.back().close + 0.0004;
+       const double high = c.back().high;
+       c.back().close = close;
+       c.back().high = std::max(high, close);
        return c;
      },
      kInStep, 0, 0, 0, false, kMarkers},
@@ -383,15 +386,11 @@ TEST_P(Kinds, TheChartsBarsArriveAsTheEngineReadsThem) {
   ASSERT_EQ(caller.Tick(chart, 3), Result::kInStep);
   // Open, low, high, close and the tick volume land in RateInfo's own order (low before high),
   // whatever order the chart's record has; spread and real volume are not taken.
-  for (int i = 0; i < 3; ++i) {
-    const RateInfo got = caller.Rates()[i];
-    EXPECT_EQ(got.time, chart[i].time);
-    EXPECT_EQ(got.open, chart[i].open);
-    EXPECT_EQ(got.low, chart[i].low);
-    EXPECT_EQ(got.high, chart[i].high);
-    EXPECT_EQ(got.close, chart[i].close);
-    EXPECT_EQ(got.volume, chart[i].volume);
-  }
+  // (Fields are copied out first: the records are packed.)
+  const auto fields = [](const RateInfo& r) {
+    return std::vector<double>{double(r.time), r.open, r.low, r.high, r.close, r.volume};
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fields(caller.Rates()[i]), fields(chart[i])) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocol, Kinds, ::testing::Bool(),
