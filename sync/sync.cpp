@@ -93,6 +93,13 @@ int LowerBound(const RateInfo* rates, int first, int last, std::int64_t time) {
   return first;
 }
 
+// LowerBound that first looks where the bar usually is: a normal tick finds its bars among the
+// newest ones and a slide drops one bar, so a tick costs the same on any length of history.
+int Find(const RateInfo* rates, int first, int last, std::int64_t time, int likely) {
+  if (likely >= first && likely < last && rates[likely].time == time) return likely;
+  return LowerBound(rates, first, last, time);
+}
+
 template <typename Bar>
 class Merge {
  public:
@@ -116,7 +123,7 @@ class Merge {
     int dropped = 0;
     if (m_oldestTime != m_rates[0].time) {
       if (m_oldestTime < m_rates[0].time) return Reload();  // older bars were loaded
-      dropped = LowerBound(m_rates, 1, count, m_oldestTime);
+      dropped = Find(m_rates, 1, count, m_oldestTime, 1);
       if (dropped == count || m_rates[dropped].time != m_oldestTime) return Reload();
     }
     const int kept = count - dropped;
@@ -131,7 +138,11 @@ class Merge {
     }
 
     // Where the fresh bars overlap the held ones, every time must match.
-    const int at = LowerBound(m_rates, dropped, count, firstFresh);
+    // On a normal tick the fresh bars end at the newest held bar or one after it.
+    const int likely = m_rates[count - 1].time == TimeOf(m_fresh[m_freshCount - 1])
+                           ? count - m_freshCount
+                           : count - m_freshCount + 1;
+    const int at = Find(m_rates, dropped, count, firstFresh, likely);
     if (at == count || m_rates[at].time != firstFresh) return Reload();
     const int overlap = std::min(m_freshCount, count - at);
     for (int i = 1; i < overlap; ++i) {
