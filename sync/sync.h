@@ -26,15 +26,15 @@ namespace Sync {
 namespace Block {
 inline constexpr int kCount = 0;          // bars held in the caller's buffer, oldest first
 inline constexpr int kPeriod = 1;         // timeframe of the chart followed, as the caller names it
-inline constexpr int kSymbolHashLow = 2;  // a 64-bit hash of the chart's symbol name
-inline constexpr int kSymbolHashHigh = 3;  //
-inline constexpr int kHeld = 4;            // 1 once the block follows a chart
-inline constexpr int kWanted = 5;          // kNeedBars: bars to copy; kNeedRoom: records of room
-inline constexpr int kAppended = 6;        // bars the last call appended
-inline constexpr int kDropped = 7;         // bars the last call dropped from the old end
-inline constexpr int kRestarted = 8;       // 1: the last call loaded a history from scratch
-inline constexpr int kReplayFrom = 9;      // first bar whose levels the last call made stale
-inline constexpr int kRestarts = 10;       // histories loaded from scratch so far
+inline constexpr int kSymbolHashLow = 2;  // a 64-bit hash of the symbol's name, low half first
+inline constexpr int kSymbolHashHigh = 3;
+inline constexpr int kHeld = 4;        // 1 once the block follows a chart
+inline constexpr int kWanted = 5;      // kNeedBars: bars to copy; kNeedRoom: records of room
+inline constexpr int kAppended = 6;    // bars the last call appended
+inline constexpr int kDropped = 7;     // bars the last call dropped from the old end
+inline constexpr int kRestarted = 8;   // 1: the last call loaded a history from scratch
+inline constexpr int kReplayFrom = 9;  // first bar whose levels the last call made stale
+inline constexpr int kRestarts = 10;   // histories loaded from scratch so far
 inline constexpr int kSize = 16;
 }  // namespace Block
 
@@ -58,25 +58,25 @@ inline constexpr int kAttempts = 4;
 // Columns of the per-bar level table that VrReplay writes (double[rows][kCount]). A level of 0.0 is
 // no level, as everywhere in the engine.
 namespace Column {
-inline constexpr int kStatus = 0;          // status code of the bar's mode-0 call
-inline constexpr int kLine0 = 1;           // moving-average line 0 at the bar
-inline constexpr int kLine1 = 2;           // moving-average line 1 at the bar
-inline constexpr int kRsi0 = 3;            // RSI line 0 at the bar
-inline constexpr int kRsi1 = 4;            // RSI line 1 at the bar
-inline constexpr int kBand0Lower = 5;      // band levels of line 0 and line 1
-inline constexpr int kBand0Upper = 6;      //
-inline constexpr int kBand1Lower = 7;      //
-inline constexpr int kBand1Upper = 8;      //
-inline constexpr int kRsi0Lower = 9;       // RSI price levels of line 0 and line 1
-inline constexpr int kRsi0Upper = 10;      //
-inline constexpr int kRsi1Lower = 11;      //
-inline constexpr int kRsi1Upper = 12;      //
-inline constexpr int kLimitLower = 13;     // limit levels
-inline constexpr int kLimitUpper = 14;     //
+inline constexpr int kStatus = 0;      // status code of the bar's mode-0 call
+inline constexpr int kLine0 = 1;       // moving-average line 0 at the bar
+inline constexpr int kLine1 = 2;       // moving-average line 1 at the bar
+inline constexpr int kRsi0 = 3;        // RSI line 0 at the bar
+inline constexpr int kRsi1 = 4;        // RSI line 1 at the bar
+inline constexpr int kBand0Lower = 5;  // band levels of line 0 and line 1
+inline constexpr int kBand0Upper = 6;
+inline constexpr int kBand1Lower = 7;
+inline constexpr int kBand1Upper = 8;
+inline constexpr int kRsi0Lower = 9;  // RSI price levels of line 0 and line 1
+inline constexpr int kRsi0Upper = 10;
+inline constexpr int kRsi1Lower = 11;
+inline constexpr int kRsi1Upper = 12;
+inline constexpr int kLimitLower = 13;  // limit levels
+inline constexpr int kLimitUpper = 14;
 inline constexpr int kBreakoutUpper = 15;  // breakout channel
-inline constexpr int kBreakoutLower = 16;  //
-inline constexpr int kPendingBuy = 17;     // mode-2 price of the buy side; 0.0 when not a price
-inline constexpr int kPendingSell = 18;    // mode-2 price of the sell side; 0.0 when not a price
+inline constexpr int kBreakoutLower = 16;
+inline constexpr int kPendingBuy = 17;   // mode-2 price of the buy side; 0.0 when not a price
+inline constexpr int kPendingSell = 18;  // mode-2 price of the sell side; 0.0 when not a price
 inline constexpr int kCount = 19;
 }  // namespace Column
 
