@@ -26,12 +26,12 @@ using Markers = std::array<int, kEngineStateSize>;
 constexpr Markers kMarkers = {150, 197, 0, 3};
 
 // One caller of the protocol: its buffer, sync block and work blocks, exactly sized and guarded.
-class Caller {
+class TestCaller {
  public:
-  explicit Caller(bool mql) : m_mql(mql) { Fill(); }
+  explicit TestCaller(bool mql) : m_mql(mql) { SetWork({0, 0, 0, 0}); }
 
-  // The chart changes: `chart` is every bar it shows, oldest first; `fresh` the newest of them that
-  // the caller copies. One call; `oldestTime` overrides the chart's oldest time when given.
+  // One call on a chart that shows `chart` (every bar, oldest first), of which the caller copied
+  // the newest `fresh`.
   int Tick(const std::vector<RateInfo>& chart, int fresh, const char* symbol = "EURUSD",
            int period = 60) {
     return Call(chart.data() + chart.size() - fresh, fresh, static_cast<int>(chart.size()),
@@ -58,8 +58,8 @@ class Caller {
                           int period = 60) {
     std::vector<int> answers;
     m_firstWanted = -1;
-    int fresh = Caller::kFreshBars;
-    for (int attempt = 0; attempt < Caller::kAttempts; ++attempt) {
+    int fresh = Sync::Caller::kFreshBars;
+    for (int attempt = 0; attempt < Sync::Caller::kAttempts; ++attempt) {
       fresh = std::min(fresh, static_cast<int>(chart.size()));
       const int answer = Tick(chart, fresh, symbol, period);
       answers.push_back(answer);
@@ -158,12 +158,7 @@ class Caller {
   int* state() { return m_state.data(); }
   bool Mql() const { return m_mql; }
 
-  static constexpr int kFreshBars = Sync::Caller::kFreshBars;
-  static constexpr int kAttempts = Sync::Caller::kAttempts;
-
  private:
-  void Fill() { SetWork({0, 0, 0, 0}); }
-
   bool m_mql;
   int m_firstWanted = -1;
   Guarded<int> m_block{Block::kSize};
@@ -271,7 +266,7 @@ class ChartChange : public ::testing::TestWithParam<std::tuple<Change, bool>> {}
 
 TEST_P(ChartChange, BufferBlockAndMarkersFollowTheChart) {
   const Change& change = std::get<0>(GetParam());
-  Caller caller(std::get<1>(GetParam()));
+  TestCaller caller(std::get<1>(GetParam()));
   const std::vector<RateInfo> before = change.before();
   const std::vector<RateInfo> after = change.after();
   caller.Grow(static_cast<int>(std::max(before.size(), after.size())));
@@ -307,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Protocol, ChartChange,
 class Kinds : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Kinds, AZeroedBlockAndAnEmptyBufferLoadTheChartInThreeCalls) {
-  Caller caller(GetParam());
+  TestCaller caller(GetParam());
   caller.SetWork(kMarkers);
   const std::vector<RateInfo> chart = Slice(History(), 0, 300);
   EXPECT_EQ(caller.Follow(chart),
@@ -331,7 +326,7 @@ TEST_P(Kinds, ANewSymbolOrTimeframeStartsAFreshHistory) {
        {Rename{"EURUSD", 60, false}, Rename{"GBPUSD", 60, true}, Rename{"EURUSD", 240, true},
         Rename{"EURUSD.x", 60, true}, Rename{"", 60, true}}) {
     SCOPED_TRACE(std::string(r.symbol) + " " + std::to_string(r.period));
-    Caller caller(GetParam());
+    TestCaller caller(GetParam());
     const std::vector<RateInfo> chart = Slice(History(), 0, 200);
     caller.Grow(200);
     caller.Follow(chart);
@@ -353,7 +348,7 @@ TEST_P(Kinds, ANewSymbolOrTimeframeStartsAFreshHistory) {
 }
 
 TEST_P(Kinds, TooLittleRoomAsksForRoomAndChangesNothingElse) {
-  Caller caller(GetParam());
+  TestCaller caller(GetParam());
   caller.Grow(200);
   caller.Follow(First200());
   caller.SetWork(kMarkers);
@@ -366,7 +361,7 @@ TEST_P(Kinds, TooLittleRoomAsksForRoomAndChangesNothingElse) {
 }
 
 TEST_P(Kinds, ABlockThatClaimsMoreBarsThanTheBufferHoldsStartsOver) {
-  Caller caller(GetParam());
+  TestCaller caller(GetParam());
   caller.Grow(200);
   const std::vector<RateInfo> chart = Slice(History(), 0, 200);
   caller.Follow(chart);
@@ -378,7 +373,7 @@ TEST_P(Kinds, ABlockThatClaimsMoreBarsThanTheBufferHoldsStartsOver) {
 }
 
 TEST_P(Kinds, TheChartsBarsArriveAsTheEngineReadsThem) {
-  Caller caller(GetParam());
+  TestCaller caller(GetParam());
   caller.Grow(3);
   const std::vector<RateInfo> chart = {{kFirstTime, 1.1, 1.0, 1.3, 1.2, 41.0},
                                        {kFirstTime + kHour, 1.2, 1.15, 1.25, 1.22, 7.0},
@@ -444,7 +439,7 @@ class BadArguments : public ::testing::TestWithParam<std::tuple<BadCall, bool>> 
 
 TEST_P(BadArguments, AreRefusedAndNothingIsWritten) {
   const BadCall& bad = std::get<0>(GetParam());
-  Caller caller(std::get<1>(GetParam()));
+  TestCaller caller(std::get<1>(GetParam()));
   caller.Grow(201);
   caller.Follow(First200());
   caller.SetWork(kMarkers);
@@ -485,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Protocol, BadArguments,
                          });
 
 TEST(MqlRatesTimes, BeyondThe32BitRecordAreRefused) {
-  Caller caller(true);
+  TestCaller caller(true);
   caller.Grow(2);
   const std::vector<unsigned char> before = caller.Snapshot();
   std::vector<MqlRates> fresh = ChartOf<MqlRates>(History().data(), 2);
