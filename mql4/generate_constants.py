@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the named positions of engine/layout.h into the MQL4 include as #define constants.
+"""Writes the named positions of engine/layout.h and sync/sync.h into the MQL4 include as #define
+constants and into the Python package as class attributes.
 
-    python3 mql4/generate_constants.py          rewrites the generated part of the include
-    python3 mql4/generate_constants.py --check  exits 1 when the include is not up to date
+    python3 mql4/generate_constants.py          rewrites both generated parts
+    python3 mql4/generate_constants.py --check  exits 1 when either is not up to date
 
 Only the part between the two marker lines of mql4/Include/valdrem_r7000.mqh is written; the rest
-of the include (import block, RateInfo, helpers) is edited by hand. The parser is also used by the
-tests, which compare the include and the replay tool's setting names with the C++ header.
+of the include (import block, RateInfo, helpers) is edited by hand. python/valdrem/layout.py is
+written whole. The parser is also used by the tests, which compare the include, the Python package
+and the replay tool's setting names with the C++ headers.
 """
 
 import argparse
@@ -16,10 +18,16 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LAYOUT_H = os.path.join(ROOT, "engine", "layout.h")
+SYNC_H = os.path.join(ROOT, "sync", "sync.h")
 INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
+PYTHON = os.path.join(ROOT, "python", "valdrem", "layout.py")
 
-BEGIN = "// ---- constants generated from engine/layout.h by mql4/generate_constants.py; do not edit ----"
+BEGIN = ("// ---- constants generated from engine/layout.h and sync/sync.h by "
+         "mql4/generate_constants.py; do not edit ----")
 END = "// ---- end of the generated constants ----"
+
+# The namespaces that hold the others, one per header.
+OUTER = ("Engine", "Sync")
 
 # MQL4 prefix of every namespace of layout.h, with the comment of its group.
 PREFIXES = {
@@ -40,6 +48,10 @@ PREFIXES = {
     "Price": ("VR_PRICE_", "Applied price codes"),
     "Method": ("VR_METHOD_", "Moving-average method codes"),
     "OrderType": ("VR_ORDER_TYPE_", "orderType values of modes 1 to 3"),
+    "Block": ("VR_SYNC_", "Positions of the sync block (VrSync); a zeroed block holds no history"),
+    "Result": ("VR_SYNC_", "Answers of VrSync"),
+    "Caller": ("VR_SYNC_", "What a caller does on every tick (VrSyncChart)"),
+    "Column": ("VR_LEVEL_", "Columns of VrReplay's level table, one row per bar"),
 }
 
 _NAMESPACE = re.compile(r"^namespace (\w+) \{")
@@ -106,12 +118,12 @@ def parse_layout(path=LAYOUT_H):
             continue
         m = _NAMESPACE.match(line)
         if m:
-            if m.group(1) != "Engine":
+            if m.group(1) not in OUTER:
                 namespace = m.group(1)
             continue
         m = _END_NAMESPACE.match(line)
         if m:
-            if m.group(1) != "Engine":
+            if m.group(1) not in OUTER:
                 namespace = None
             continue
         m = _ARRAY.match(line)
@@ -134,8 +146,14 @@ def parse_layout(path=LAYOUT_H):
             constants.append(constant)
     unknown = sorted({c.namespace for c in constants} - set(PREFIXES))
     if unknown:
-        raise ValueError("layout.h has namespaces without an MQL4 prefix: " + ", ".join(unknown))
+        raise ValueError("%s has namespaces without an MQL4 prefix: %s"
+                         % (os.path.basename(path), ", ".join(unknown)))
     return constants
+
+
+def parse_all(layout=LAYOUT_H, sync=SYNC_H):
+    """The constants of both headers, the engine's first."""
+    return parse_layout(layout) + parse_layout(sync)
 
 
 def render(constants):
@@ -158,6 +176,45 @@ def render(constants):
     return "\n".join(out)
 
 
+# The settings by the names the engine's documentation uses, for callers that set them by name.
+SETTING_KINDS = ("Plain", "Replicated", "MethodTable")
+SYMBOL_TABLES = ("SymbolInts", "SymbolReals", "SymbolTimes")
+
+
+def render_python(constants):
+    out = ['"""Positions of the engine\'s argument blocks and of the caller protocol\'s blocks.',
+           "",
+           "Generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit.",
+           '"""',
+           ""]
+    namespace = None
+    for c in constants:
+        if c.namespace != namespace:
+            namespace = c.namespace
+            out.append("")
+            out.append("class %s:" % namespace)
+            out.append('    """%s."""' % PREFIXES[namespace][1])
+            out.append("")
+        out.append("    %s = %r" % (c.snake, c.value))
+    out.append("")
+    out.append("")
+    out.append("# Settings by name: (kind, row), kind being Plain, Replicated or MethodTable.")
+    out.append("SETTINGS = {")
+    for c in constants:
+        if c.namespace in SETTING_KINDS and not c.is_array:
+            out.append("    %r: (%r, %d)," % (c.camel, c.namespace, c.value))
+    out.append("}")
+    out.append("")
+    out.append("# Properties of a symbol row by name: (table, element).")
+    out.append("SYMBOL_PROPERTIES = {")
+    for c in constants:
+        if c.namespace in SYMBOL_TABLES:
+            out.append("    %r: (%r, %d)," % (c.camel, c.namespace, c.value))
+    out.append("}")
+    out.append("")
+    return "\n".join(out)
+
+
 def splice(text, generated):
     start = text.find(BEGIN)
     stop = text.find(END)
@@ -170,24 +227,34 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="only check that the include is up to date")
     parser.add_argument("--layout", default=LAYOUT_H)
+    parser.add_argument("--sync", default=SYNC_H)
     parser.add_argument("--include", default=INCLUDE)
+    parser.add_argument("--python", default=PYTHON)
     args = parser.parse_args()
 
-    generated = render(parse_layout(args.layout))
+    constants = parse_all(args.layout, args.sync)
     with open(args.include, encoding="utf-8", newline="") as f:
-        current = f.read()
-    wanted = splice(current, generated)
+        include = f.read()
+    python = ""
+    if os.path.exists(args.python):
+        with open(args.python, encoding="utf-8", newline="") as f:
+            python = f.read()
+    targets = [(args.include, include, splice(include, render(constants))),
+               (args.python, python, render_python(constants))]
+    stale = [path for path, current, wanted in targets if wanted != current]
     if args.check:
+        for path in stale:
+            print("%s is not up to date with %s and %s: run python3 mql4/generate_constants.py"
+                  % (os.path.relpath(path, ROOT), os.path.relpath(args.layout, ROOT),
+                     os.path.relpath(args.sync, ROOT)))
+        if not stale:
+            print("up to date")
+        return 1 if stale else 0
+    for path, current, wanted in targets:
         if wanted != current:
-            print("%s is not up to date with %s: run python3 mql4/generate_constants.py"
-                  % (os.path.relpath(args.include, ROOT), os.path.relpath(args.layout, ROOT)))
-            return 1
-        print("up to date")
-        return 0
-    if wanted != current:
-        with open(args.include, "w", encoding="utf-8", newline="") as f:
-            f.write(wanted)
-        print("written: " + os.path.relpath(args.include, ROOT))
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(wanted)
+            print("written: " + os.path.relpath(path, ROOT))
     return 0
 
 

@@ -13,6 +13,10 @@ EXPORTS = {
     "dllMF": 96,
     "vadOpenOffline": 12,
     "vadIsBusy": 0,
+    # The caller protocol.
+    "VrSync": 56,
+    "VrSyncRates": 56,
+    "VrReplay": 76,
 }
 
 SYSTEM_DLLS = {
@@ -77,15 +81,18 @@ def main(path):
             if r != expected:
                 failures.append(f"{name}: '{r}' where '{expected}' removes its arguments")
 
-    # The bar record as the 32-bit compiler lays it out (engine.h also asserts it at compile time).
-    probe = subprocess.run(
-        ["i686-w64-mingw32-g++-posix", "-std=c++17", "-fsyntax-only", "-x", "c++", "-",
-         f"-I{ROOT_DIR}"],
-        input='#include "engine/engine.h"\nstatic_assert(sizeof(RateInfo) == 44, "size");\n',
-        capture_output=True, text=True)
-    print(f"RateInfo: {'44 bytes' if probe.returncode == 0 else 'NOT 44 bytes'} (i686 compile-time)")
-    if probe.returncode != 0:
-        failures.append("RateInfo is not 44 bytes for i686: " + probe.stderr.strip())
+    # The bar records as the 32-bit compiler lays them out (the headers also assert them at
+    # compile time): the engine's RateInfo and MQL4's MqlRates that VrSync reads.
+    for header, record, size in (("engine/engine.h", "RateInfo", 44), ("sync/sync.h", "MqlRates", 60)):
+        probe = subprocess.run(
+            ["i686-w64-mingw32-g++-posix", "-std=c++17", "-fsyntax-only", "-x", "c++", "-",
+             f"-I{ROOT_DIR}"],
+            input=f'#include "{header}"\nstatic_assert(sizeof({record}) == {size}, "size");\n',
+            capture_output=True, text=True)
+        laid = f"{size} bytes" if probe.returncode == 0 else f"NOT {size} bytes"
+        print(f"{record}: {laid} (i686 compile-time)")
+        if probe.returncode != 0:
+            failures.append(f"{record} is not {size} bytes for i686: " + probe.stderr.strip())
 
     for f in failures:
         print(f"FAIL: {f}")

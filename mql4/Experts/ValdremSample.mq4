@@ -1,30 +1,36 @@
 //+------------------------------------------------------------------+
 //| ValdremSample.mq4                                                |
-//| The call sequence of one tick with valdrem_r7000.dll: mode 0,    |
-//| the buy and sell tests, the pending prices and the exit level of |
-//| each open order. It trades nothing: it shows the answers.        |
+//| One tick with valdrem_r7000.dll: the chart's bars brought in     |
+//| step (VrSyncChart), then mode 0, the buy and sell tests, the     |
+//| pending prices and the exit level of each of its own orders.     |
+//| With InpTrade on it places the pending orders and moves exits.   |
 //+------------------------------------------------------------------+
 #property strict
 #property description "Sample of valdrem_r7000.dll: levels, signals, pending prices and exit levels"
 
 #include <valdrem_r7000.mqh>
 
-input int  InpLine0Period      = 20;  // moving-average line 0: period
-input int  InpLine1Period      = 50;  // moving-average line 1: period
-input int  InpBandDistance     = 25;  // band distance of both lines, distance units
-input int  InpRsiPeriod        = 14;  // RSI lines: period
-input int  InpRsiThreshold     = 30;  // RSI lines: threshold (levels for RSI 30 and 70)
-input int  InpChannelBars      = 24;  // breakout channel: bars
-input int  InpEntryPoints      = 5;   // entry distance, distance units
-input int  InpExitMinPoints    = 10;  // exit distance bounds, distance units
-input int  InpExitMaxPoints    = 60;
-input bool InpOpenOffline      = false;  // open the offline chart of this symbol once
-input int  InpOfflinePeriod    = 60;     // its period in minutes
+input int    InpLine0Period   = 20;     // Line 0: period of its exponential average (close)
+input int    InpLine1Period   = 50;     // Line 1: period of its simple average (typical price)
+input int    InpBandDistance  = 25;     // Band distance of both lines, in distance units
+input int    InpRsiPeriod     = 14;     // RSI lines: period
+input int    InpRsiThreshold  = 30;     // RSI lines: threshold (levels where RSI is 30 and 70)
+input int    InpChannelBars   = 24;     // Channels: completed bars scanned for the extremes
+input int    InpEntryPoints   = 5;      // Entry distance beyond the channel, in distance units
+input int    InpExitMinPoints = 10;     // Exit distance: lower bound, in distance units
+input int    InpExitMaxPoints = 60;     // Exit distance: upper bound, in distance units
+input int    InpMaxBars       = 0;      // Bars followed: the newest ones only (0: all on the chart)
+input bool   InpTrade         = false;  // Trade: place pending orders, move exits of own orders
+input double InpLots          = 0.01;   // Trade: lots of each pending order
+input int    InpMagic         = 7000;   // Trade: magic number that marks this expert's orders
+input bool   InpOpenOffline   = false;  // Ask once per chart for this symbol's offline chart
+input int    InpOfflinePeriod = 60;     // Offline chart: period in minutes
 
 #define SAMPLE_ORDER_ROWS 16
 
-//--- The engine's blocks. The work arrays (lines, RSI buffers, markers) describe one history and
-//--- are kept from tick to tick; they are zeroed when the history starts over.
+//--- The engine's blocks. The bars (rates), the sync block and the work arrays (lines, RSI
+//--- buffers, markers) describe one history and are kept from tick to tick; VrSyncChart keeps them
+//--- in step with the chart.
 int      settings[VR_SETTINGS_ROWS][VR_SETTINGS_SLOTS];
 double   limitLevels[VR_LIMIT_LEVEL_COUNT];
 double   breakoutLevels[VR_BREAKOUT_LEVEL_COUNT];
@@ -41,9 +47,12 @@ int      symbolTimes[1][VR_SYMBOL_ROW_LENGTH];
 int      orderInts[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
 double   orderReals[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
 int      orderTimes[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
+int      syncBlock[VR_SYNC_SIZE];
 RateInfo rates[];
 uchar    noText[1];
-int      lastBarCount = 0;
+int      lastStatus = VR_STATUS_OK;
+int      lastSync = VR_SYNC_IN_STEP;
+datetime tradePausedBar = 0;   // after a trade error, no more requests until the next bar
 bool     offlineRequested = false;
 
 //--- One engine call on this chart's symbol (row 0 of the symbol tables).
@@ -57,58 +66,34 @@ double CallEngine(int mode, int orderType, int orderIndex, int rateCount)
 
 int OnInit()
   {
-   if(!VrCheckLayout())
+   if(!MQLInfoInteger(MQL_DLLS_ALLOWED))
+     {
+      Alert("ValdremSample needs valdrem_r7000.dll, but DLL imports are not allowed: tick "
+            "\"Allow DLL imports\" on the Common tab of its properties (or in Tools > Options > "
+            "Expert Advisors) and attach it again.");
       return INIT_FAILED;
-   ArrayInitialize(settings, 0);
-   VrSetReplicated(settings, VR_REPL_LINE0_PERIOD, InpLine0Period);
-   VrSetReplicated(settings, VR_REPL_LINE0_METHOD, VR_METHOD_EXPONENTIAL);
-   VrSetReplicated(settings, VR_REPL_LINE0_PRICE, VR_PRICE_CLOSE);
-   VrSetReplicated(settings, VR_REPL_LINE1_PERIOD, InpLine1Period);
-   VrSetReplicated(settings, VR_REPL_LINE1_METHOD, VR_METHOD_SIMPLE);
-   VrSetReplicated(settings, VR_REPL_LINE1_PRICE, VR_PRICE_TYPICAL);
-   VrSetPlain(settings, VR_PLAIN_LINE0_LOWER_DISTANCE, InpBandDistance);
-   VrSetPlain(settings, VR_PLAIN_LINE0_UPPER_DISTANCE, InpBandDistance);
-   VrSetPlain(settings, VR_PLAIN_LINE1_LOWER_DISTANCE, InpBandDistance);
-   VrSetPlain(settings, VR_PLAIN_LINE1_UPPER_DISTANCE, InpBandDistance);
-   VrSetReplicated(settings, VR_REPL_RSI0_PERIOD, InpRsiPeriod);
-   VrSetReplicated(settings, VR_REPL_RSI0_PRICE, VR_PRICE_CLOSE);
-   VrSetReplicated(settings, VR_REPL_RSI1_PERIOD, InpRsiPeriod);
-   VrSetReplicated(settings, VR_REPL_RSI1_PRICE, VR_PRICE_CLOSE);
-   VrSetPlain(settings, VR_PLAIN_RSI0_THRESHOLD, InpRsiThreshold);
-   VrSetPlain(settings, VR_PLAIN_RSI1_THRESHOLD, InpRsiThreshold);
-   VrSetPlain(settings, VR_PLAIN_LIMIT_LOW_BARS, InpChannelBars);
-   VrSetPlain(settings, VR_PLAIN_LIMIT_HIGH_BARS, InpChannelBars);
-   VrSetPlain(settings, VR_PLAIN_BREAKOUT_BARS, InpChannelBars);
-   VrSetPlain(settings, VR_PLAIN_BUY_ENTRY_POINTS, InpEntryPoints);
-   VrSetPlain(settings, VR_PLAIN_SELL_ENTRY_POINTS, InpEntryPoints);
-   VrSetPlain(settings, VR_PLAIN_EXIT_MIN_POINTS, InpExitMinPoints);
-   VrSetPlain(settings, VR_PLAIN_EXIT_MAX_POINTS, InpExitMaxPoints);
-   VrSetPlain(settings, VR_PLAIN_EXIT_METHOD, 3);
-   VrSetMethodTable(settings, VR_TABLE_METHOD_BARS, 3, InpChannelBars);
-   VrSetMethodTable(settings, VR_TABLE_METHOD_PERCENT, 3, 50);
-
-   ArrayInitialize(symbolInts, 0);
-   ArrayInitialize(symbolReals, 0.0);
-   ArrayInitialize(symbolTimes, 0);
-   //--- Settings in distance units of 10 points on 5- and 3-digit quotes, 1 point otherwise.
-   symbolInts[0][VR_SYMBOL_INT_DISTANCE_SCALE] = (Digits == 5 || Digits == 3) ? 10 : 1;
-   symbolReals[0][VR_SYMBOL_REAL_POINT_SIZE] = Point;
-
-   VrResetHistory(rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState);
-   lastBarCount = 0;
+     }
+   if(!VrCheckLayout())
+     {
+      Print("ValdremSample: this terminal lays out RateInfo or MqlRates unlike the DLL");
+      return INIT_FAILED;
+     }
+   VrSampleSettings(settings, InpLine0Period, VR_METHOD_EXPONENTIAL, InpLine1Period,
+                    VR_METHOD_SIMPLE, InpBandDistance, InpRsiPeriod, InpRsiThreshold,
+                    InpChannelBars, InpEntryPoints, InpExitMinPoints, InpExitMaxPoints);
+   VrSampleSymbol(symbolInts, symbolReals, symbolTimes);
+   //--- OnInit runs again after a change of inputs, timeframe or account: the lines are computed
+   //--- afresh with the settings of now. (A new symbol or timeframe alone VrSyncChart sees itself.)
+   VrSyncReset(syncBlock);
+   lastStatus = VR_STATUS_OK;
+   lastSync = VR_SYNC_IN_STEP;
 
    if(InpOpenOffline)
      {
-      //--- Worker mode (flag 1): the request runs on a thread of the DLL while the terminal's window
-      //--- thread goes on processing the dialog's messages; OnTimer reports when it has ended.
-      //--- An expert advisor may also wait on vadIsBusy, since it runs on a thread of its own.
-      //--- An INDICATOR runs on the terminal's window thread: there, never pass flag 0 and never
-      //--- wait on vadIsBusy, or the terminal hangs.
-      uchar symbol[];
-      VrText(Symbol(), symbol);
-      vadOpenOffline(symbol, InpOfflinePeriod, 1);
-      offlineRequested = true;
-      EventSetTimer(1);
+      if(MQLInfoInteger(MQL_TESTER))
+         Print("ValdremSample: no offline chart in the strategy tester");
+      else
+         RequestOfflineChartOnce();
      }
    return INIT_SUCCEEDED;
   }
@@ -116,27 +101,138 @@ int OnInit()
 void OnDeinit(const int reason)
   {
    EventKillTimer();
+   Comment("");
+  }
+
+//--- Asks for the offline chart of this symbol once per chart and symbol: a temporary terminal
+//--- variable keyed by the chart's id remembers the request until the terminal closes, through every
+//--- re-initialisation of the expert.
+void RequestOfflineChartOnce()
+  {
+   string key = StringFormat("valdrem.offline.%I64d.%s.%d", ChartID(), Symbol(), InpOfflinePeriod);
+   if(GlobalVariableCheck(key))
+      return;
+   if(!GlobalVariableTemp(key))
+     {
+      Print("ValdremSample: cannot note the offline request, error ", GetLastError());
+      return;
+     }
+   //--- Worker mode (flag 1): the request runs on a thread of the DLL while the terminal's window
+   //--- thread goes on processing the dialog's messages; OnTimer reports when it has ended.
+   //--- An INDICATOR runs on the terminal's window thread: there, never pass flag 0 and never wait
+   //--- on vadIsBusy, or the terminal hangs.
+   uchar symbol[];
+   VrText(Symbol(), symbol);
+   vadOpenOffline(symbol, InpOfflinePeriod, 1);
+   offlineRequested = true;
+   EventSetTimer(1);
   }
 
 void OnTimer()
   {
    if(offlineRequested && vadIsBusy() == 0)
      {
-      Print("offline chart request for ", Symbol(), " ended");
+      Print("ValdremSample: offline chart request for ", Symbol(), " ended");
       offlineRequested = false;
       EventKillTimer();
      }
   }
 
+//--- A trade request failed: its code is reported, and no request is sent again before the next bar.
+void TradeFailed(string what)
+  {
+   Print("ValdremSample: ", what, " failed, error ", GetLastError());
+   tradePausedBar = Time[0];
+  }
+
+//--- The ticket of this expert's pending order of `type` on this symbol, or -1.
+int OwnPending(int type)
+  {
+   for(int i = OrdersTotal() - 1; i >= 0; i--)
+      if(OrderSelect(i, SELECT_BY_POS, MODE_TRADES) && OrderMagicNumber() == InpMagic &&
+         OrderSymbol() == Symbol() && OrderType() == type)
+         return OrderTicket();
+   return -1;
+  }
+
+//--- Places (or moves) this expert's limit order of `type` to the mode-2 price, where the broker
+//--- accepts it: normalised to the symbol's digits, at least the stop level away from the market,
+//--- and not moved while the order's price lies within the freeze level.
+void PlacePending(int type, double price)
+  {
+   if(!VrIsPrice(price, Bid))
+      return;
+   price = NormalizeDouble(price, Digits);
+   double stops = MarketInfo(Symbol(), MODE_STOPLEVEL) * Point;
+   double freeze = MarketInfo(Symbol(), MODE_FREEZELEVEL) * Point;
+   bool buy = type == OP_BUYLIMIT;
+   double market = buy ? Ask : Bid;
+   if(buy ? price > market - stops : price < market + stops)
+      return;
+   string what = StringFormat("%s at %s", buy ? "buy limit" : "sell limit",
+                              DoubleToString(price, Digits));
+   int ticket = OwnPending(type);
+   if(ticket < 0)
+     {
+      if(OrderSend(Symbol(), type, InpLots, price, 0, 0, 0, "valdrem sample", InpMagic, 0,
+                   buy ? clrDodgerBlue : clrTomato) < 0)
+         TradeFailed("OrderSend " + what);
+      return;
+     }
+   if(!OrderSelect(ticket, SELECT_BY_TICKET) || NormalizeDouble(OrderOpenPrice(), Digits) == price)
+      return;
+   if(MathAbs(OrderOpenPrice() - market) <= freeze)
+      return;
+   if(!OrderModify(ticket, price, OrderStopLoss(), OrderTakeProfit(), 0, clrNONE))
+      TradeFailed(StringFormat("OrderModify #%d to %s", ticket, what));
+  }
+
+//--- Moves the exit of an open order to `level`: its take profit while the market has yet to reach
+//--- the level, its stop loss once the market is past it; normalised, at least the stop level away
+//--- from the market, and left alone while the order's stops lie within the freeze level.
+void MoveExit(int ticket, double level)
+  {
+   if(!OrderSelect(ticket, SELECT_BY_TICKET) || !VrIsPrice(level, Bid))
+      return;
+   level = NormalizeDouble(level, Digits);
+   double stops = MarketInfo(Symbol(), MODE_STOPLEVEL) * Point;
+   double freeze = MarketInfo(Symbol(), MODE_FREEZELEVEL) * Point;
+   bool buy = OrderType() == OP_BUY;
+   double market = buy ? Bid : Ask;   // the price the order closes at
+   double stopLoss = OrderStopLoss();
+   double takeProfit = OrderTakeProfit();
+   if(MathAbs(level - market) < stops)
+      return;
+   if((stopLoss != 0.0 && MathAbs(stopLoss - market) <= freeze) ||
+      (takeProfit != 0.0 && MathAbs(takeProfit - market) <= freeze))
+      return;
+   if(buy ? level > market : level < market)
+     {
+      if(NormalizeDouble(takeProfit, Digits) == level)
+         return;
+      takeProfit = level;
+     }
+   else
+     {
+      if(NormalizeDouble(stopLoss, Digits) == level)
+         return;
+      stopLoss = level;
+     }
+   if(!OrderModify(ticket, OrderOpenPrice(), stopLoss, takeProfit, 0, clrNONE))
+      TradeFailed(StringFormat("OrderModify #%d exit to %s", ticket, DoubleToString(level, Digits)));
+  }
+
 void OnTick()
   {
-   int count = VrFillRates(Symbol(), Period(), Bars, rates);
-   if(count < 2)
+   //--- 1. The chart's newest bars into rates[], the engine's work arrays in step with them.
+   int sync = VrSyncChart(syncBlock, rates, rsiBuffers, rsiLossBuffers, rsiGainBuffers,
+                          lineBuffers, engineState, InpMaxBars);
+   if(sync != lastSync && sync != VR_SYNC_IN_STEP)
+      Print("ValdremSample: the chart is not in step yet: ", VrSyncText(sync));
+   lastSync = sync;
+   if(sync != VR_SYNC_IN_STEP)
       return;
-   //--- A history that got shorter is not the continuation of the one the work arrays describe.
-   if(count < lastBarCount)
-      VrResetHistory(rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState);
-   lastBarCount = count;
+   int count = syncBlock[VR_SYNC_COUNT];
 
    int now = (int)TimeCurrent();
    symbolReals[0][VR_SYMBOL_REAL_CURRENT_PRICE] = Bid;
@@ -144,26 +240,40 @@ void OnTick()
    symbolTimes[0][VR_SYMBOL_TIME_REGIME_CLOCK] = now;
    symbolTimes[0][VR_SYMBOL_TIME_SYMBOL_CLOCK] = now;
 
-   //--- 1. Mode 0 first: it brings the lines up to date and stores the levels that modes 2 and 3
+   //--- 2. Mode 0 first: it brings the lines up to date and stores the levels that modes 2 and 3
    //---    read. Without it they would answer from the previous tick's levels.
    CallEngine(VR_MODE_UPDATE, 0, 0, count);
-   if(VrStatus(settings) == VR_STATUS_NO_HISTORY)
+   int status = VrStatus(settings);
+   if(status != lastStatus && status != VR_STATUS_OK)
+      Print("ValdremSample: engine status ", status,
+            status == VR_STATUS_SHORT_HISTORY ? ": fewer than 30 bars, the levels are not settled"
+                                              : ": no bars passed");
+   lastStatus = status;
+   if(status == VR_STATUS_NO_HISTORY)
       return;
 
-   //--- 2. The buy and sell tests: 1.0 when the price has broken out of the channel.
+   //--- 3. The buy and sell tests: 1.0 when the price has broken out of the channel.
    bool buySignal  = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_BUY, 0, count) == 1.0;
    bool sellSignal = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_SELL, 0, count) == 1.0;
 
-   //--- 3. Pending-order prices. A side without any level answers a value far from the market.
+   //--- 4. Pending-order prices. A side without any level answers a value far from the market.
    double buyLimit  = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_BUY, 0, count);
    double sellLimit = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_SELL, 0, count);
+   bool trade = InpTrade && status == VR_STATUS_OK && Time[0] != tradePausedBar && IsTradeAllowed();
+   if(trade)
+     {
+      PlacePending(OP_BUYLIMIT, buyLimit);
+      if(Time[0] != tradePausedBar)
+         PlacePending(OP_SELLLIMIT, sellLimit);
+     }
 
-   //--- 4. The exit level of each open order of this symbol, one order row per order.
+   //--- 5. The exit level of each of this expert's open orders, one order row per order.
    string exits = "";
    int row = 0;
    for(int i = OrdersTotal() - 1; i >= 0 && row < SAMPLE_ORDER_ROWS; i--)
      {
-      if(!OrderSelect(i, SELECT_BY_POS, MODE_TRADES) || OrderSymbol() != Symbol())
+      if(!OrderSelect(i, SELECT_BY_POS, MODE_TRADES) || OrderSymbol() != Symbol() ||
+         OrderMagicNumber() != InpMagic)
          continue;
       int side;
       if(OrderType() == OP_BUY)
@@ -172,25 +282,28 @@ void OnTick()
          side = VR_ORDER_TYPE_SELL;
       else
          continue;
+      int ticket = OrderTicket();
       orderInts[row][VR_ORDER_INT_ORDER_SIDE] = side;
       orderInts[row][VR_ORDER_INT_FIXED_EXIT_POINTS] = 0;
       orderReals[row][VR_ORDER_REAL_OPEN_PRICE] = OrderOpenPrice();
       orderTimes[row][VR_ORDER_TIME_OPEN_TIME] = (int)OrderOpenTime();
       double exitLevel = CallEngine(VR_MODE_EXIT_LEVEL, side, row, count);
-      exits += StringFormat("#%d exit %s (%d points)\n", OrderTicket(),
-                            DoubleToString(exitLevel, Digits),
+      exits += StringFormat("#%d exit %s (%d points)\n", ticket, DoubleToString(exitLevel, Digits),
                             orderInts[row][VR_ORDER_INT_EXIT_POINTS]);
+      if(trade && Time[0] != tradePausedBar)
+         MoveExit(ticket, exitLevel);
       row++;
      }
 
-   Comment(StringFormat("bands %s / %s   RSI levels %s / %s\n",
+   Comment(StringFormat("bars %d   bands %s / %s   RSI levels %s / %s\n", count,
                         DoubleToString(bandLevels[0], Digits), DoubleToString(bandLevels[1], Digits),
                         DoubleToString(rsiLevels[0], Digits), DoubleToString(rsiLevels[1], Digits)),
            StringFormat("channel %s / %s   signal buy %d sell %d\n",
                         DoubleToString(breakoutLevels[1], Digits),
                         DoubleToString(breakoutLevels[0], Digits), buySignal, sellSignal),
-           StringFormat("buy limit %s   sell limit %s\n", DoubleToString(buyLimit, Digits),
-                        DoubleToString(sellLimit, Digits)),
+           StringFormat("buy limit %s   sell limit %s\n",
+                        VrIsPrice(buyLimit, Bid) ? DoubleToString(buyLimit, Digits) : "none",
+                        VrIsPrice(sellLimit, Bid) ? DoubleToString(sellLimit, Digits) : "none"),
            exits);
   }
 //+------------------------------------------------------------------+

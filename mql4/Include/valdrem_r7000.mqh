@@ -61,9 +61,65 @@ void   vadOpenOffline(uchar &symbol[], int period, int flag);
 //--- 1 while an offline-open request is in progress, else 0. While a request is being worked on,
 //--- the call waits until it has ended.
 int    vadIsBusy();
+//--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use) and
+//--- the engine's work arrays in step with a chart of chartBars bars whose oldest bar opened at
+//--- oldestTime; fresh holds the chart's newest freshCount bars as CopyRates gives them. Returns a
+//--- VR_SYNC_* answer. Call it through VrSyncChart, which does what the answers ask.
+int    VrSync(int &syncBlock[],
+              RateInfo &rates[],
+              int capacity,
+              MqlRates &fresh[],
+              int freshCount,
+              int chartBars,
+              int oldestTime,
+              uchar &symbol[],
+              int period,
+              double &rsiBuffers[],
+              double &rsiLossBuffers[],
+              double &rsiGainBuffers[],
+              double &lineBuffers[],
+              int &engineState[]);
+//--- VrSync for fresh bars that are already RateInfo records.
+int    VrSyncRates(int &syncBlock[],
+                   RateInfo &rates[],
+                   int capacity,
+                   RateInfo &fresh[],
+                   int freshCount,
+                   int chartBars,
+                   int oldestTime,
+                   uchar &symbol[],
+                   int period,
+                   double &rsiBuffers[],
+                   double &rsiLossBuffers[],
+                   double &rsiGainBuffers[],
+                   double &lineBuffers[],
+                   int &engineState[]);
+//--- Drives the engine bar by bar over bars firstBar to rateCount - 1 (mode 0, then mode 2 for both
+//--- sides) and writes one row of VR_LEVEL_COUNT levels per bar into levels (room for levelRows
+//--- rows). Returns the rows written, or VR_SYNC_BAD_ARGUMENT. After VrSyncChart, replay from
+//--- syncBlock[VR_SYNC_REPLAY_FROM]: the table then holds every bar whose levels changed.
+int    VrReplay(int &settings[][12],
+                double &limitLevels[],
+                double &breakoutLevels[],
+                double &bandLevels[],
+                double &rsiLevels[],
+                double &rsiBuffers[],
+                double &rsiLossBuffers[],
+                double &rsiGainBuffers[],
+                double &lineBuffers[],
+                int &engineState[],
+                int &symbolInts[][100],
+                double &symbolReals[][100],
+                int &symbolTimes[][100],
+                RateInfo &rates[],
+                int rateCount,
+                int symbolIndex,
+                int firstBar,
+                double &levels[],
+                int levelRows);
 #import
 
-// ---- constants generated from engine/layout.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100
@@ -230,6 +286,54 @@ int    vadIsBusy();
 #define VR_ORDER_TYPE_BUY_PENDING                2
 #define VR_ORDER_TYPE_SELL_PENDING               3
 
+// Positions of the sync block (VrSync); a zeroed block holds no history.
+#define VR_SYNC_COUNT                            0
+#define VR_SYNC_PERIOD                           1
+#define VR_SYNC_SYMBOL_HASH_LOW                  2
+#define VR_SYNC_SYMBOL_HASH_HIGH                 3
+#define VR_SYNC_HELD                             4
+#define VR_SYNC_WANTED                           5
+#define VR_SYNC_APPENDED                         6
+#define VR_SYNC_DROPPED                          7
+#define VR_SYNC_RESTARTED                        8
+#define VR_SYNC_REPLAY_FROM                      9
+#define VR_SYNC_RESTARTS                         10
+#define VR_SYNC_SIZE                             16
+
+// Answers of VrSync.
+#define VR_SYNC_IN_STEP                          0
+#define VR_SYNC_NEED_BARS                        1
+#define VR_SYNC_NEED_ROOM                        2
+#define VR_SYNC_BAD_ARGUMENT                     -1
+#define VR_SYNC_BAD_BARS                         -2
+#define VR_SYNC_BAD_CHART                        -3
+
+// What a caller does on every tick (VrSyncChart).
+#define VR_SYNC_FRESH_BARS                       2
+#define VR_SYNC_ATTEMPTS                         4
+
+// Columns of VrReplay's level table, one row per bar.
+#define VR_LEVEL_STATUS                          0
+#define VR_LEVEL_LINE0                           1
+#define VR_LEVEL_LINE1                           2
+#define VR_LEVEL_RSI0                            3
+#define VR_LEVEL_RSI1                            4
+#define VR_LEVEL_BAND0_LOWER                     5
+#define VR_LEVEL_BAND0_UPPER                     6
+#define VR_LEVEL_BAND1_LOWER                     7
+#define VR_LEVEL_BAND1_UPPER                     8
+#define VR_LEVEL_RSI0_LOWER                      9
+#define VR_LEVEL_RSI0_UPPER                      10
+#define VR_LEVEL_RSI1_LOWER                      11
+#define VR_LEVEL_RSI1_UPPER                      12
+#define VR_LEVEL_LIMIT_LOWER                     13
+#define VR_LEVEL_LIMIT_UPPER                     14
+#define VR_LEVEL_BREAKOUT_UPPER                  15
+#define VR_LEVEL_BREAKOUT_LOWER                  16
+#define VR_LEVEL_PENDING_BUY                     17
+#define VR_LEVEL_PENDING_SELL                    18
+#define VR_LEVEL_COUNT                           19
+
 // ---- end of the generated constants ----
 
 //--- Writes a plain setting (slot 0 of its row): the VR_PLAIN_* rows.
@@ -259,40 +363,130 @@ int VrStatus(int &settings[][12])
    return settings[VR_PLAIN_STATUS][VR_PLAIN_SLOT];
   }
 
-//--- Fills `rates` with the newest `count` bars of symbol and timeframe, oldest first, as the engine
-//--- wants them. Returns the number of bars copied, or -1.
-int VrFillRates(string symbol, int timeframe, int count, RateInfo &rates[])
+//--- One tick of the caller protocol (docs/protocol.md): copies the newest VR_SYNC_FRESH_BARS bars
+//--- of this chart, calls VrSync, and does what its answer asks (copy more bars, grow rates[]), at
+//--- most VR_SYNC_ATTEMPTS calls. On VR_SYNC_IN_STEP, rates[] holds syncBlock[VR_SYNC_COUNT] bars,
+//--- the engine's work arrays describe them, and dllMF may run on them. maxBars > 0 follows only
+//--- the newest maxBars bars of the chart. A new symbol or timeframe needs nothing: the next call
+//--- sees it and starts the history over. The work per tick does not grow with the chart's length.
+int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &rsiBuffers[],
+                double &rsiLossBuffers[], double &rsiGainBuffers[], double &lineBuffers[],
+                int &engineState[], int maxBars)
   {
-   MqlRates bars[];
-   ArraySetAsSeries(bars, false);
-   int copied = CopyRates(symbol, timeframe, 0, count, bars);
-   if(copied <= 0)
-      return -1;
-   if(ArrayResize(rates, copied) != copied)
-      return -1;
-   for(int i = 0; i < copied; i++)
+   uchar symbol[];
+   VrText(Symbol(), symbol);
+   MqlRates fresh[];
+   int wanted = VR_SYNC_FRESH_BARS;
+   int result = VR_SYNC_NEED_BARS;
+   for(int attempt = 0; attempt < VR_SYNC_ATTEMPTS; attempt++)
      {
-      rates[i].time   = (int)bars[i].time;
-      rates[i].open   = bars[i].open;
-      rates[i].low    = bars[i].low;
-      rates[i].high   = bars[i].high;
-      rates[i].close  = bars[i].close;
-      rates[i].volume = (double)bars[i].tick_volume;
+      int bars = iBars(NULL, 0);
+      if(maxBars > 0 && bars > maxBars)
+         bars = maxBars;
+      if(bars < 1)
+         return VR_SYNC_BAD_CHART;
+      int copied = CopyRates(NULL, 0, 0, wanted < bars ? wanted : bars, fresh);
+      if(copied < 1)
+         return VR_SYNC_BAD_CHART;
+      int oldest = (int)iTime(NULL, 0, bars - 1);
+      result = VrSync(syncBlock, rates, ArraySize(rates), fresh, copied, bars, oldest, symbol,
+                      Period(), rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers,
+                      engineState);
+      if(result == VR_SYNC_NEED_BARS)
+         wanted = syncBlock[VR_SYNC_WANTED];
+      else if(result == VR_SYNC_NEED_ROOM)
+        {
+         //--- Room for a few hundred more bars, so that the array does not grow on every new bar.
+         if(ArrayResize(rates, syncBlock[VR_SYNC_WANTED], 500) < syncBlock[VR_SYNC_WANTED])
+            return VR_SYNC_NEED_ROOM;
+        }
+      else
+         break;
      }
-   return copied;
+   return result;
   }
 
-//--- Zeroes the work arrays before the first call on a bar history (another symbol or timeframe,
-//--- or a history that is not the continuation of the previous one). Each history followed at the
-//--- same time needs its own set of these arrays.
-void VrResetHistory(double &rsiBuffers[], double &rsiLossBuffers[], double &rsiGainBuffers[],
-                    double &lineBuffers[], int &engineState[])
+//--- Forgets the history followed: the next VrSyncChart loads the chart again from scratch.
+void VrSyncReset(int &syncBlock[])
   {
-   ArrayInitialize(rsiBuffers, 0.0);
-   ArrayInitialize(rsiLossBuffers, 0.0);
-   ArrayInitialize(rsiGainBuffers, 0.0);
-   ArrayInitialize(lineBuffers, 0.0);
-   ArrayInitialize(engineState, 0);
+   ArrayInitialize(syncBlock, 0);
+  }
+
+//--- What a VR_SYNC_* answer means, for messages.
+string VrSyncText(int result)
+  {
+   switch(result)
+     {
+      case VR_SYNC_IN_STEP:      return "in step";
+      case VR_SYNC_NEED_BARS:    return "the chart's bars could not be copied yet";
+      case VR_SYNC_NEED_ROOM:    return "no memory for the chart's bars";
+      case VR_SYNC_BAD_ARGUMENT: return "a bad argument";
+      case VR_SYNC_BAD_BARS:     return "the chart's bars are out of time order";
+      case VR_SYNC_BAD_CHART:    return "the chart's bar count or oldest time does not match its bars";
+     }
+   return "unknown answer " + IntegerToString(result);
+  }
+
+//--- The value of a level table cell for an indicator buffer: EMPTY_VALUE where the engine has no
+//--- level (0.0).
+double VrLevel(double &levels[], int row, int column)
+  {
+   double value = levels[row * VR_LEVEL_COUNT + column];
+   return value == 0.0 ? EMPTY_VALUE : value;
+  }
+
+//--- True when a mode-2 answer is a price: a side without any level answers a small value made of
+//--- offsets. The same rule as the pending columns of VrReplay's table: between half the market
+//--- price and twice it.
+bool VrIsPrice(double value, double market)
+  {
+   return value > market * 0.5 && value < market * 2.0;
+  }
+
+//--- The settings the sample expert advisor and the sample indicator share: both lines, their band
+//--- distance, both RSI lines, the channels, the entry distance and exit method 3 with its bounds.
+void VrSampleSettings(int &settings[][12], int line0Period, int line0Method, int line1Period,
+                      int line1Method, int bandDistance, int rsiPeriod, int rsiThreshold,
+                      int channelBars, int entryPoints, int exitMinPoints, int exitMaxPoints)
+  {
+   ArrayInitialize(settings, 0);
+   VrSetReplicated(settings, VR_REPL_LINE0_PERIOD, line0Period);
+   VrSetReplicated(settings, VR_REPL_LINE0_METHOD, line0Method);
+   VrSetReplicated(settings, VR_REPL_LINE0_PRICE, VR_PRICE_CLOSE);
+   VrSetReplicated(settings, VR_REPL_LINE1_PERIOD, line1Period);
+   VrSetReplicated(settings, VR_REPL_LINE1_METHOD, line1Method);
+   VrSetReplicated(settings, VR_REPL_LINE1_PRICE, VR_PRICE_TYPICAL);
+   VrSetPlain(settings, VR_PLAIN_LINE0_LOWER_DISTANCE, bandDistance);
+   VrSetPlain(settings, VR_PLAIN_LINE0_UPPER_DISTANCE, bandDistance);
+   VrSetPlain(settings, VR_PLAIN_LINE1_LOWER_DISTANCE, bandDistance);
+   VrSetPlain(settings, VR_PLAIN_LINE1_UPPER_DISTANCE, bandDistance);
+   VrSetReplicated(settings, VR_REPL_RSI0_PERIOD, rsiPeriod);
+   VrSetReplicated(settings, VR_REPL_RSI0_PRICE, VR_PRICE_CLOSE);
+   VrSetReplicated(settings, VR_REPL_RSI1_PERIOD, rsiPeriod);
+   VrSetReplicated(settings, VR_REPL_RSI1_PRICE, VR_PRICE_CLOSE);
+   VrSetPlain(settings, VR_PLAIN_RSI0_THRESHOLD, rsiThreshold);
+   VrSetPlain(settings, VR_PLAIN_RSI1_THRESHOLD, rsiThreshold);
+   VrSetPlain(settings, VR_PLAIN_LIMIT_LOW_BARS, channelBars);
+   VrSetPlain(settings, VR_PLAIN_LIMIT_HIGH_BARS, channelBars);
+   VrSetPlain(settings, VR_PLAIN_BREAKOUT_BARS, channelBars);
+   VrSetPlain(settings, VR_PLAIN_BUY_ENTRY_POINTS, entryPoints);
+   VrSetPlain(settings, VR_PLAIN_SELL_ENTRY_POINTS, entryPoints);
+   VrSetPlain(settings, VR_PLAIN_EXIT_MIN_POINTS, exitMinPoints);
+   VrSetPlain(settings, VR_PLAIN_EXIT_MAX_POINTS, exitMaxPoints);
+   VrSetPlain(settings, VR_PLAIN_EXIT_METHOD, 3);
+   VrSetMethodTable(settings, VR_TABLE_METHOD_BARS, 3, channelBars);
+   VrSetMethodTable(settings, VR_TABLE_METHOD_PERCENT, 3, 50);
+  }
+
+//--- This chart's symbol in row 0 of the symbol tables: settings in distance units of 10 points on
+//--- 5- and 3-digit quotes, 1 point otherwise.
+void VrSampleSymbol(int &symbolInts[][100], double &symbolReals[][100], int &symbolTimes[][100])
+  {
+   ArrayInitialize(symbolInts, 0);
+   ArrayInitialize(symbolReals, 0.0);
+   ArrayInitialize(symbolTimes, 0);
+   symbolInts[0][VR_SYMBOL_INT_DISTANCE_SCALE] = (Digits == 5 || Digits == 3) ? 10 : 1;
+   symbolReals[0][VR_SYMBOL_REAL_POINT_SIZE] = Point;
   }
 
 //--- Turns a text (a symbol name) into the zero-terminated narrow text that the DLL reads, in the
@@ -309,9 +503,10 @@ int VrText(string text, uchar &narrow[])
    return n - 1;
   }
 
-//--- True when this build of MQL4 lays out RateInfo as the DLL reads it.
+//--- True when this build of MQL4 lays out the bar records as the DLL reads them: RateInfo of 44
+//--- bytes and MqlRates of 60 (members back to back).
 bool VrCheckLayout()
   {
-   return sizeof(RateInfo) == 44;
+   return sizeof(RateInfo) == 44 && sizeof(MqlRates) == 60;
   }
 //+------------------------------------------------------------------+

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the MQL4 include and the sample expert advisor against the engine's C++ headers.
+"""Checks the MQL4 include, the sample expert advisor and the sample indicator against the C++
+headers of the DLL.
 
 MetaEditor does not run on the build machines, so these checks stand in for the MQL4 compiler where
-the two sides must agree: the generated constants, the import block against dllMF's parameter list,
-and every library name (and its argument count) that the sample uses.
+the two sides must agree: the generated constants, every import against the export's C declaration
+and the .def file, every library name (and its argument count) that the programs use, and every
+function they call: an MQL4 built-in of the list below or a function of the include or the file.
 """
 
 import os
@@ -18,10 +20,74 @@ import generate_constants  # noqa: E402
 
 INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
 EXPERTS = os.path.join(ROOT, "mql4", "Experts")
+INDICATORS = os.path.join(ROOT, "mql4", "Indicators")
 ENGINE_H = os.path.join(ROOT, "engine", "engine.h")
+SYNC_H = os.path.join(ROOT, "sync", "sync.h")
+OFFLINE_EXPORTS = os.path.join(ROOT, "module", "exports.cpp")
 DEF_FILE = os.path.join(ROOT, "module", "valdrem_r7000.def")
 
-IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy")
+IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay")
+
+# The MQL4 functions the include and the programs may call, with the page of the MQL4 reference
+# (docs.mql4.com) that documents each.
+BUILTINS = {
+    "Alert": "common/alert",
+    "ArrayInitialize": "array/arrayinitialize",
+    "ArrayResize": "array/arrayresize",
+    "ArraySize": "array/arraysize",
+    "ChartID": "chart_operations/chartid",
+    "Comment": "common/comment",
+    "CopyRates": "series/copyrates",
+    "DoubleToString": "convert/doubletostring",
+    "EventKillTimer": "eventfunctions/eventkilltimer",
+    "EventSetTimer": "eventfunctions/eventsettimer",
+    "GetLastError": "check/getlasterror",
+    "GlobalVariableCheck": "globals/globalvariablecheck",
+    "GlobalVariableTemp": "globals/globalvariabletemp",
+    "IndicatorDigits": "customind/indicatordigits",
+    "IndicatorShortName": "customind/indicatorshortname",
+    "IntegerToString": "convert/integertostring",
+    "IsTradeAllowed": "check/istradeallowed",
+    "MQLInfoInteger": "check/mqlinfointeger",
+    "MarketInfo": "marketinformation/marketinfo",
+    "MathAbs": "math/mathabs",
+    "NormalizeDouble": "convert/normalizedouble",
+    "OrderMagicNumber": "trading/ordermagicnumber",
+    "OrderModify": "trading/ordermodify",
+    "OrderOpenPrice": "trading/orderopenprice",
+    "OrderOpenTime": "trading/orderopentime",
+    "OrderSelect": "trading/orderselect",
+    "OrderSend": "trading/ordersend",
+    "OrderStopLoss": "trading/orderstoploss",
+    "OrderSymbol": "trading/ordersymbol",
+    "OrderTakeProfit": "trading/ordertakeprofit",
+    "OrderTicket": "trading/orderticket",
+    "OrderType": "trading/ordertype",
+    "OrdersTotal": "trading/orderstotal",
+    "Period": "check/period",
+    "Print": "common/print",
+    "SetIndexArrow": "customind/setindexarrow",
+    "SetIndexBuffer": "customind/setindexbuffer",
+    "SetIndexEmptyValue": "customind/setindexemptyvalue",
+    "SetIndexLabel": "customind/setindexlabel",
+    "SetIndexStyle": "customind/setindexstyle",
+    "StringFormat": "convert/stringformat",
+    "StringToCharArray": "convert/stringtochararray",
+    "Symbol": "check/symbol",
+    "TimeCurrent": "dateandtime/timecurrent",
+    "iBars": "series/ibars",
+    "iTime": "series/itime",
+}
+# Words followed by a parenthesis that are not calls.
+KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof"}
+
+# MQL4's own MqlRates (constants/structures/mqlrates), member by member, and the C++ type of the
+# same size in sync.h's mirror.
+MQLRATES = [("datetime", "time"), ("double", "open"), ("double", "high"), ("double", "low"),
+            ("double", "close"), ("long", "tick_volume"), ("int", "spread"),
+            ("long", "real_volume")]
+CPP_OF_MQL = {"datetime": "std::int64_t", "double": "double", "long": "std::int64_t",
+              "int": "std::int32_t"}
 
 
 def strip_comments_and_strings(text):
@@ -68,16 +134,49 @@ def parse_mql_param(text):
     return m.group(1), m.group(2) == "&", m.group(3), dims
 
 
+def c_declarations():
+    """{name: (result, [(type, name)])} of the DLL's exports as their C++ headers declare them."""
+    out = {}
+    for path in (ENGINE_H, SYNC_H, OFFLINE_EXPORTS):
+        code = strip_comments_and_strings(read(path))
+        for m in re.finditer(r"\b(?:VALDREM_API\s+)?VALDREM_ENTRY\s+(\w+)\s+(?:VALDREM_STDCALL|__stdcall)"
+                             r"\s+(\w+)\s*\(([^)]*)\)", code, re.S):
+            params = []
+            for p in m.group(3).split(","):
+                p = " ".join(p.split())
+                if not p:
+                    continue
+                pm = re.fullmatch(r"(.*?[\s*])(\w+)", p)
+                params.append(("".join(pm.group(1).split()), pm.group(2)))
+            out[m.group(2)] = (m.group(1), params)
+    return out
+
+
 def cpp_parameters():
     """dllMF's parameters from engine.h as (type, name)."""
-    code = strip_comments_and_strings(read(ENGINE_H))
-    m = re.search(r"\bdllMF\s*\(([^)]*)\)\s*;", code, re.S)
-    params = []
-    for p in m.group(1).split(","):
-        p = " ".join(p.split())
-        pm = re.fullmatch(r"(.*?[\s*])(\w+)", p)
-        params.append(("".join(pm.group(1).split()), pm.group(2)))
-    return params
+    return c_declarations()["dllMF"][1]
+
+
+def defined_functions(code):
+    """Names of the functions a file defines (a type, the name, the parameters, then a body)."""
+    return set(re.findall(r"^[ \t]*(?:\w+[ \t]+)+(\w+)\s*\([^;{}]*\)\s*\{", code, re.M))
+
+
+def called_functions(code):
+    """(name, line) of every call in code (comments and strings blanked)."""
+    return [(m.group(1), code.count("\n", 0, m.start()) + 1)
+            for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", code)
+            if m.group(1) not in KEYWORDS]
+
+
+def programs():
+    """(path, code) of every .mq4 program: the expert advisors and the indicators."""
+    out = []
+    for folder in (EXPERTS, INDICATORS):
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".mq4"):
+                out.append(os.path.join(folder, name))
+    return out
 
 
 def library_names(include_code):
@@ -115,34 +214,48 @@ def uses_of_library(code):
     return names, calls
 
 
+def run_generator(*args):
+    return subprocess.run([sys.executable, os.path.join(ROOT, "mql4", "generate_constants.py"),
+                           "--check"] + list(args), capture_output=True, text=True)
+
+
+def with_change(path, old, new):
+    """A copy of a header with one text replaced, in the temporary folder; its path."""
+    text = read(path)
+    changed = text.replace(old, new)
+    if changed == text:
+        raise AssertionError("%r is not in %s" % (old, path))
+    copy = os.path.join(os.environ.get("TMPDIR", "/tmp"),
+                        "valdrem_%d_%s" % (os.getpid(), os.path.basename(path)))
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(changed)
+    return copy
+
+
 class GeneratedConstants(unittest.TestCase):
-    def test_include_is_up_to_date_with_layout_h(self):
-        result = subprocess.run([sys.executable, os.path.join(ROOT, "mql4", "generate_constants.py"),
-                                 "--check"], capture_output=True, text=True)
+    def test_include_is_up_to_date_with_both_headers(self):
+        result = run_generator()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-    def test_every_scalar_of_layout_h_has_its_value_in_the_include(self):
+    def test_every_scalar_of_both_headers_has_its_value_in_the_include(self):
         defines = dict((n, int(v)) for n, v in re.findall(r"#define\s+(\w+)\s+(-?\d+)", read(INCLUDE)))
-        for c in generate_constants.parse_layout():
+        constants = generate_constants.parse_all()
+        self.assertTrue(any(c.namespace == "Block" for c in constants))
+        for c in constants:
             if not c.is_array:
                 self.assertEqual(defines.get(c.mql_name), c.value, c.qualified)
 
-    def test_check_notices_a_stale_include(self):
-        # A layout with one position moved: the committed include no longer matches it.
-        layout = read(generate_constants.LAYOUT_H).replace(
-            "kLine0Period = 5;", "kLine0Period = 95;")
-        self.assertNotEqual(layout, read(generate_constants.LAYOUT_H))
-        path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "valdrem_layout_%d.h" % os.getpid())
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(layout)
-        try:
-            result = subprocess.run([sys.executable,
-                                     os.path.join(ROOT, "mql4", "generate_constants.py"),
-                                     "--check", "--layout", path], capture_output=True, text=True)
-        finally:
-            os.remove(path)
-        self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn("not up to date", result.stdout)
+    def test_check_notices_a_moved_position_in_either_header(self):
+        for option, path, old, new in (
+                ("--layout", generate_constants.LAYOUT_H, "kLine0Period = 5;", "kLine0Period = 95;"),
+                ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;")):
+            copy = with_change(path, old, new)
+            try:
+                result = run_generator(option, copy)
+            finally:
+                os.remove(copy)
+            self.assertEqual(result.returncode, 1, option + ": " + result.stdout)
+            self.assertIn("not up to date", result.stdout)
 
 
 class ImportBlock(unittest.TestCase):
@@ -153,49 +266,62 @@ class ImportBlock(unittest.TestCase):
                    "orderInts": "kOrderRowLength", "orderReals": "kOrderRowLength",
                    "orderTimes": "kOrderRowLength"}
     # C++ type -> the MQL4 element type passed by reference.
-    ARRAY_TYPES = {"int*": "int", "double*": "double", "constRateInfo*": "RateInfo",
+    ARRAY_TYPES = {"int*": "int", "double*": "double", "RateInfo*": "RateInfo",
+                   "constRateInfo*": "RateInfo", "constMqlRates*": "MqlRates",
                    "constchar*": "uchar"}
 
     def setUp(self):
         self.code = strip_comments_and_strings(read(INCLUDE))
         self.decls = declarations(import_block(self.code))
+        self.c = c_declarations()
         self.layout = {c.name: c.value for c in generate_constants.parse_layout()
                        if c.namespace == "Layout"}
 
-    def test_dllMF_matches_engine_h_parameter_by_parameter(self):
-        result, params = self.decls["dllMF"]
-        self.assertEqual(result, "double")
-        cpp = cpp_parameters()
-        self.assertEqual(len(cpp), 24)
-        self.assertEqual(len(params), len(cpp))
-        for (cpp_type, cpp_name), text in zip(cpp, params):
-            mql_type, by_ref, name, dims = parse_mql_param(text)
-            self.assertEqual(name, cpp_name)
-            if cpp_type == "int":
-                self.assertEqual((mql_type, by_ref, dims), ("int", False, []), text)
-                continue
-            self.assertEqual(mql_type, self.ARRAY_TYPES[cpp_type], text)
-            self.assertTrue(by_ref, text + ": arrays go by reference")
-            if name in self.ROW_LENGTHS:
-                self.assertEqual(dims, ["", str(self.layout[self.ROW_LENGTHS[name]])], text)
-            else:
-                self.assertEqual(dims, [""], text)
+    def test_every_import_matches_its_c_declaration_parameter_by_parameter(self):
+        self.assertEqual(len(self.c["dllMF"][1]), 24)
+        for function in IMPORTS:
+            with self.subTest(function):
+                result, params = self.decls[function]
+                c_result, c_params = self.c[function]
+                self.assertEqual(result, c_result)
+                self.assertEqual(len(params), len(c_params))
+                for (cpp_type, cpp_name), text in zip(c_params, params):
+                    mql_type, by_ref, name, dims = parse_mql_param(text)
+                    self.assertEqual(name, cpp_name)
+                    if cpp_type == "int":
+                        self.assertEqual((mql_type, by_ref, dims), ("int", False, []), text)
+                        continue
+                    self.assertEqual(mql_type, self.ARRAY_TYPES[cpp_type], text)
+                    self.assertTrue(by_ref, text + ": arrays go by reference")
+                    if name in self.ROW_LENGTHS:
+                        self.assertEqual(dims, ["", str(self.layout[self.ROW_LENGTHS[name]])], text)
+                    else:
+                        self.assertEqual(dims, [""], text)
 
     def test_opener_functions_take_a_narrow_text(self):
         self.assertEqual(self.decls["vadOpenOffline"],
                          ("void", ["uchar &symbol[]", "int period", "int flag"]))
         self.assertEqual(self.decls["vadIsBusy"], ("int", []))
 
-    def test_imported_names_are_the_dll_exports(self):
+    def test_imports_are_the_dll_exports(self):
         exports = set(re.findall(r"^\s*(\w+)", read(DEF_FILE).split("EXPORTS", 1)[1], re.M))
-        self.assertEqual(set(self.decls), exports & set(self.decls))
-        self.assertEqual(set(IMPORTS), set(self.decls))
+        self.assertEqual(set(self.decls), exports)
+        self.assertEqual(set(IMPORTS), exports)
+        self.assertTrue(exports <= set(self.c), "every export has a C declaration")
 
     def test_rate_info_fields_in_the_engine_order(self):
         m = re.search(r"struct\s+RateInfo\s*\{(.*?)\}", self.code, re.S)
         fields = re.findall(r"(\w+)\s+(\w+)\s*;", m.group(1))
         self.assertEqual(fields, [("int", "time"), ("double", "open"), ("double", "low"),
                                   ("double", "high"), ("double", "close"), ("double", "volume")])
+
+    def test_the_dlls_mqlrates_is_mql4s_member_by_member(self):
+        code = strip_comments_and_strings(read(SYNC_H))
+        m = re.search(r"struct\s+MqlRates\s*\{(.*?)\}", code, re.S)
+        fields = re.findall(r"([\w:]+)\s+(\w+)\s*;", m.group(1))
+        self.assertEqual(fields, [(CPP_OF_MQL[t], n) for t, n in MQLRATES])
+        # The include relies on MQL4's own structure: it must not declare another.
+        self.assertNotRegex(self.code, r"struct\s+MqlRates\b")
 
     def test_helpers_use_only_defined_names(self):
         names, functions = library_names(self.code)
@@ -205,33 +331,84 @@ class ImportBlock(unittest.TestCase):
             self.assertEqual(count, functions[name], "%s at line %d" % (name, line))
 
 
-class SampleExpert(unittest.TestCase):
-    def test_every_library_name_of_the_samples_exists_with_its_argument_count(self):
-        names, functions = library_names(strip_comments_and_strings(read(INCLUDE)))
-        samples = [f for f in os.listdir(EXPERTS) if f.endswith(".mq4")]
-        self.assertTrue(samples)
-        for sample in samples:
-            code = strip_comments_and_strings(read(os.path.join(EXPERTS, sample)))
-            self.assertIn("#include <valdrem_r7000.mqh>", read(os.path.join(EXPERTS, sample)))
-            used, calls = uses_of_library(code)
-            self.assertEqual(sorted(used - names), [], sample)
-            for name, count, line in calls:
-                self.assertEqual(count, functions[name], "%s:%d: %s" % (sample, line, name))
+class Programs(unittest.TestCase):
+    """The expert advisor and the indicator, and the include's own helpers."""
 
-    def test_the_sample_shows_the_tick_sequence_and_a_worker_request(self):
-        code = strip_comments_and_strings(read(os.path.join(EXPERTS, "ValdremSample.mq4")))
-        order = [code.index(mode) for mode in ("VR_MODE_UPDATE", "VR_MODE_ENTRY_SIGNAL",
-                                               "VR_MODE_PENDING_PRICE", "VR_MODE_EXIT_LEVEL")]
+    def setUp(self):
+        self.include = strip_comments_and_strings(read(INCLUDE))
+        self.names, self.functions = library_names(self.include)
+
+    def test_every_library_name_of_the_programs_exists_with_its_argument_count(self):
+        self.assertEqual([os.path.basename(p) for p in programs()],
+                         ["ValdremSample.mq4", "ValdremLevels.mq4"])
+        for path in programs():
+            name = os.path.basename(path)
+            code = strip_comments_and_strings(read(path))
+            self.assertIn("#include <valdrem_r7000.mqh>", read(path))
+            used, calls = uses_of_library(code)
+            self.assertEqual(sorted(used - self.names), [], name)
+            for function, count, line in calls:
+                self.assertEqual(count, self.functions[function], "%s:%d: %s" % (name, line, function))
+
+    def test_every_call_is_a_builtin_or_a_function_of_the_include_or_the_file(self):
+        include_defined = defined_functions(self.include) | set(self.functions)
+        for path in [INCLUDE] + programs():
+            code = strip_comments_and_strings(read(path))
+            known = set(BUILTINS) | include_defined | defined_functions(code)
+            unknown = ["%s:%d: %s" % (os.path.basename(path), line, name)
+                       for name, line in called_functions(code) if name not in known]
+            self.assertEqual(unknown, [])
+
+    def test_every_builtin_of_the_list_is_used(self):
+        # A stale entry would let a misspelt call through unnoticed.
+        used = set()
+        for path in [INCLUDE] + programs():
+            used |= {name for name, _ in called_functions(strip_comments_and_strings(read(path)))}
+        self.assertEqual(sorted(set(BUILTINS) - used), [])
+
+    def test_every_input_has_a_comment_for_the_inputs_dialog(self):
+        for path in programs():
+            inputs = [line for line in read(path).splitlines() if line.startswith("input ")]
+            self.assertTrue(inputs, path)
+            for line in inputs:
+                self.assertRegex(line, r";\s*//\s*\S", "%s: %s" % (os.path.basename(path), line))
+
+    def test_the_indicator_never_calls_the_offline_opener(self):
+        code = strip_comments_and_strings(read(os.path.join(INDICATORS, "ValdremLevels.mq4")))
+        self.assertEqual(re.findall(r"\b(vadOpenOffline|vadIsBusy)\s*\(", code), [])
+        self.assertIn("VrReplay(", code)
+
+
+class SampleExpert(unittest.TestCase):
+    def setUp(self):
+        self.code = strip_comments_and_strings(read(os.path.join(EXPERTS, "ValdremSample.mq4")))
+
+    def test_the_tick_syncs_the_chart_before_the_engine_calls_in_their_order(self):
+        tick = self.code[self.code.index("void OnTick()"):]
+        order = [tick.index(word) for word in ("VrSyncChart(", "VR_MODE_UPDATE",
+                                               "VR_MODE_ENTRY_SIGNAL", "VR_MODE_PENDING_PRICE",
+                                               "VR_MODE_EXIT_LEVEL")]
         self.assertEqual(order, sorted(order))
-        calls = re.findall(r"vadOpenOffline\s*\(([^)]*)\)", code)
-        self.assertTrue(calls)
-        for args in calls:
-            flag = args.split(",")[-1].strip()
-            self.assertNotEqual(flag, "0", "the sample must use the worker mode")
+        self.assertNotIn("CopyRates", self.code, "the bars come through VrSyncChart")
+
+    def test_dll_imports_are_checked_before_any_import_is_called(self):
+        init = self.code[self.code.index("int OnInit()"):]
+        init = init[:init.index("\n  }\n")]
+        check = init.index("MQL_DLLS_ALLOWED")
+        calls = [m.start() for m in re.finditer(r"\b(?:%s)\s*\(" % "|".join(IMPORTS), init)]
+        self.assertTrue(all(check < at for at in calls))
+
+    def test_the_offline_request_uses_the_worker_and_never_runs_in_the_tester(self):
+        calls = re.findall(r"vadOpenOffline\s*\(([^)]*)\)", self.code)
+        self.assertEqual(len(calls), 1)
+        self.assertNotEqual(calls[0].split(",")[-1].strip(), "0", "the sample must use the worker mode")
+        init = self.code[self.code.index("int OnInit()"):]
+        self.assertRegex(init, r"if\(MQLInfoInteger\(MQL_TESTER\)\)\s*Print\([^;]*;\s*else\s*"
+                               r"RequestOfflineChartOnce\(\)")
 
 
 class Checker(unittest.TestCase):
-    """The checks above must see a misspelt name and a wrong argument count."""
+    """The checks above must see a misspelt name, a wrong argument count and an unknown call."""
 
     def test_finds_an_unknown_name_and_a_wrong_count(self):
         names, functions = library_names(strip_comments_and_strings(read(INCLUDE)))
@@ -241,6 +418,15 @@ class Checker(unittest.TestCase):
         self.assertEqual(calls, [("VrSetReplicated", 2, 1)])
         self.assertEqual(functions["VrSetReplicated"], 3)
         self.assertEqual(functions["dllMF"], 24)
+        self.assertEqual(functions["VrSync"], 14)
+        self.assertEqual(functions["VrReplay"], 19)
+
+    def test_finds_a_call_that_is_neither_builtin_nor_defined(self):
+        code = "void Helper()\n  {\n   Print(1);\n  }\nint OnInit()\n  {\n   Helper();\n" \
+               "   OrderSendd(1);\n   if(x) return 0;\n  }\n"
+        known = set(BUILTINS) | defined_functions(code)
+        self.assertEqual(defined_functions(code), {"Helper", "OnInit"})
+        self.assertEqual([n for n, _ in called_functions(code) if n not in known], ["OrderSendd"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,140 @@
+// Keeping the engine in step with a terminal's chart, cheaply: the caller protocol.
+//
+// A caller keeps, between calls, a buffer of RateInfo records (the bars it passes to dllMF, oldest
+// first), a sync block of Block::kSize ints (zeroed once) and the engine's work blocks. On every
+// tick it copies only the newest bars of the chart (two on a normal tick) and passes them to VrSync
+// with the chart's bar count and the time of its oldest bar. VrSync merges them into the buffer
+// (the same bar is rewritten, new bars are appended, bars that left the chart are dropped from the
+// old end) and keeps the engine's processed-bar markers true to the bars they describe; when it
+// cannot, it asks for more bars or more room, or starts the history over. Then the caller runs
+// dllMF on Block::kCount bars. docs/protocol.md tells the whole protocol.
+//
+// The positions below are generated into the MQL4 include and the Python package.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "abi/entry.h"
+#include "engine/engine.h"
+
+namespace Sync {
+
+// Positions in the caller's sync block (int[kSize]). A zeroed block holds no history: the next call
+// starts one. The caller reads kCount (the rateCount of its dllMF calls) and, after an answer other
+// than Result::kInStep, kWanted; it writes nothing.
+namespace Block {
+inline constexpr int kCount = 0;          // bars held in the caller's buffer, oldest first
+inline constexpr int kPeriod = 1;         // timeframe of the chart followed, as the caller names it
+inline constexpr int kSymbolHashLow = 2;  // a 64-bit hash of the symbol's name, low half first
+inline constexpr int kSymbolHashHigh = 3;
+inline constexpr int kHeld = 4;        // 1 once the block follows a chart
+inline constexpr int kWanted = 5;      // kNeedBars: bars to copy; kNeedRoom: records of room
+inline constexpr int kAppended = 6;    // bars the last call appended
+inline constexpr int kDropped = 7;     // bars the last call dropped from the old end
+inline constexpr int kRestarted = 8;   // 1: the last call loaded a history from scratch
+inline constexpr int kReplayFrom = 9;  // first bar whose levels the last call made stale
+inline constexpr int kRestarts = 10;   // histories loaded from scratch so far
+inline constexpr int kSize = 16;
+}  // namespace Block
+
+// What VrSync and VrSyncRates answer.
+namespace Result {
+inline constexpr int kInStep = 0;        // the buffer and the engine's state match the chart
+inline constexpr int kNeedBars = 1;      // copy the newest Block::kWanted bars and call again
+inline constexpr int kNeedRoom = 2;      // grow the buffer to Block::kWanted records and call again
+inline constexpr int kBadArgument = -1;  // a null block or buffer, a negative count or capacity
+inline constexpr int kBadBars = -2;      // fresh bars out of time order, or a time beyond 32 bits
+inline constexpr int kBadChart = -3;     // the chart's count or oldest time contradicts the bars
+}  // namespace Result
+
+// What a caller does on every tick: copy the newest kFreshBars bars and call; after kNeedBars or
+// kNeedRoom call again, at most kAttempts calls in all (three are enough for any change).
+namespace Caller {
+inline constexpr int kFreshBars = 2;
+inline constexpr int kAttempts = 4;
+}  // namespace Caller
+
+// Columns of the per-bar level table that VrReplay writes (double[rows][kCount]). A level of 0.0 is
+// no level, as everywhere in the engine.
+namespace Column {
+inline constexpr int kStatus = 0;      // status code of the bar's mode-0 call
+inline constexpr int kLine0 = 1;       // moving-average line 0 at the bar
+inline constexpr int kLine1 = 2;       // moving-average line 1 at the bar
+inline constexpr int kRsi0 = 3;        // RSI line 0 at the bar
+inline constexpr int kRsi1 = 4;        // RSI line 1 at the bar
+inline constexpr int kBand0Lower = 5;  // band levels of line 0 and line 1
+inline constexpr int kBand0Upper = 6;
+inline constexpr int kBand1Lower = 7;
+inline constexpr int kBand1Upper = 8;
+inline constexpr int kRsi0Lower = 9;  // RSI price levels of line 0 and line 1
+inline constexpr int kRsi0Upper = 10;
+inline constexpr int kRsi1Lower = 11;
+inline constexpr int kRsi1Upper = 12;
+inline constexpr int kLimitLower = 13;  // limit levels
+inline constexpr int kLimitUpper = 14;
+inline constexpr int kBreakoutUpper = 15;  // breakout channel
+inline constexpr int kBreakoutLower = 16;
+inline constexpr int kPendingBuy = 17;   // mode-2 price of the buy side; 0.0 when not a price
+inline constexpr int kPendingSell = 18;  // mode-2 price of the sell side; 0.0 when not a price
+inline constexpr int kCount = 19;
+}  // namespace Column
+
+}  // namespace Sync
+
+#pragma pack(push, 1)
+// MQL4's bar record, as CopyRates fills it: MQL4 lays the members of a structure back to back with
+// no alignment, and its datetime and long are 8 bytes. High comes before low (RateInfo has low
+// first).
+struct MqlRates {
+  std::int64_t time;  // datetime: Unix seconds
+  double open;
+  double high;
+  double low;
+  double close;
+  std::int64_t tick_volume;
+  std::int32_t spread;
+  std::int64_t real_volume;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(MqlRates) == 60, "MqlRates must match MQL4's 60-byte structure");
+static_assert(offsetof(MqlRates, open) == 8 && offsetof(MqlRates, high) == 16 &&
+                  offsetof(MqlRates, low) == 24 && offsetof(MqlRates, close) == 32 &&
+                  offsetof(MqlRates, tick_volume) == 40 && offsetof(MqlRates, spread) == 48 &&
+                  offsetof(MqlRates, real_volume) == 52,
+              "MqlRates members must be back to back in MQL4's order");
+
+extern "C" {
+
+// Brings the caller's buffer `rates` (room for `capacity` records, Block::kCount of them in use)
+// and the engine's work blocks in step with a chart of `chartBars` bars whose oldest bar opened at
+// `oldestTime`. `fresh` holds the chart's newest `freshCount` bars, oldest first, as CopyRates
+// gives them. `symbol` (zero-terminated narrow text) and `period` name the chart: another name
+// starts a new history. Answers a Result code; the sync block says what happened (Block). Never
+// throws.
+VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
+VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
+       int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+       double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState);
+
+// VrSync for callers whose fresh bars are already RateInfo records.
+VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
+VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh, int freshCount,
+            int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+            double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState);
+
+// Drives the engine bar by bar over bars `firstBar` to `rateCount - 1` of `rates` as the history
+// grows (mode 0 on the first n bars, then mode 2 for both sides) and writes one row of the level
+// table per bar into `levels` (room for `levelRows` rows of Column::kCount doubles; a row per bar
+// from firstBar on). Stops when the table is full. The work blocks must describe the history up to
+// bar firstBar - 1 (after VrSync: firstBar = Block::kReplayFrom). Answers the number of rows
+// written, or Result::kBadArgument. Never throws.
+VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
+VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
+         double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,
+         double* lineBuffers, int* engineState, int* symbolInts, double* symbolReals,
+         int* symbolTimes, const RateInfo* rates, int rateCount, int symbolIndex, int firstBar,
+         double* levels, int levelRows);
+
+}  // extern "C"
