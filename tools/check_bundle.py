@@ -17,7 +17,12 @@ import zipfile
 
 import bundle
 
-EXPORTS = {"dllMF", "vadOpenOffline", "vadIsBusy"}
+
+def DefExports(root):
+    """The export names of the module's .def file: every line after EXPORTS."""
+    with open(os.path.join(root, "module", "valdrem_r7000.def")) as f:
+        lines = [line.strip() for line in f]
+    return {line for line in lines[lines.index("EXPORTS") + 1:] if line}
 
 
 class Pe:
@@ -173,7 +178,7 @@ def main():
                              capture_output=True, text=True).stdout
     table = headers.split("[Ordinal/Name Pointer] Table", 1)
     exports = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", table[1], re.M)) if len(table) > 1 else set()
-    expect(exports == EXPORTS, "exports %s" % sorted(exports))
+    expect(exports == DefExports(args.source), "exports %s" % sorted(exports))
 
     resource = dll.version_resource()
     expect(resource is not None, "no version resource")
