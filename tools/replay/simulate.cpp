@@ -8,6 +8,7 @@
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
 #include "replay_error.h"
+#include "setting_terms.h"
 #include "sync/follower.h"
 
 namespace Replay {
@@ -314,6 +315,51 @@ OrderGate GateOf(const Settings& settings) {
   gate.rsi0Levels =
       settings.Plain(Plain::kRsi0Threshold) > 0 && settings.Replicated(Replicated::kRsi0Period) > 0;
   return gate;
+}
+
+ChartNeed SmallestChart(const Settings& settings) {
+  ChartNeed need{Status::kShortHistoryBars, "the engine reports a short history (status " +
+                                                std::to_string(Status::kShortHistory) + ") below " +
+                                                std::to_string(Status::kShortHistoryBars) +
+                                                " bars"};
+  const auto take = [&](int bars, const std::string& what) {
+    if (bars > need.bars) need = {bars, what};
+  };
+  // A line or an RSI line reads the bars of its period behind the newest values it recomputes (4
+  // on a new bar); with fewer bars a smoothed line or an RSI starts over on every new bar.
+  constexpr int kRecomputed = 5;
+  const auto period = [&](const char* name, int value, bool on) {
+    if (!on || value <= 0) return;
+    take(value + kRecomputed, std::string(name) + " = " + std::to_string(value) + ": the " +
+                                  std::to_string(value) +
+                                  " bars of the period behind the newest values that the engine "
+                                  "recomputes on a new bar");
+  };
+  const int line1 = settings.Replicated(Replicated::kLine1Period);
+  period("line0Period", settings.Replicated(Replicated::kLine0Period), true);
+  period("line1Period", line1 == 0 ? kLine1DefaultPeriod : line1, true);
+  period("rsi0Period", settings.Replicated(Replicated::kRsi0Period),
+         settings.Plain(Plain::kRsi0Threshold) > 0);
+  period("rsi1Period", settings.Replicated(Replicated::kRsi1Period),
+         settings.Plain(Plain::kRsi1Threshold) > 0);
+  // A scan of n completed bars needs them beside the forming bar.
+  const auto scan = [&](const std::string& name, int value) {
+    if (value <= 0) return;
+    take(value + 1, name + " = " + std::to_string(value) + ": the " + std::to_string(value) +
+                        " completed bars it scans and the forming bar");
+  };
+  scan("limitLowBars", settings.Plain(Plain::kLimitLowBars));
+  scan("limitHighBars", settings.Plain(Plain::kLimitHighBars));
+  scan("breakoutBars", settings.Plain(Plain::kBreakoutBars));
+  if (settings.symbolInts[SymbolInts::kRegimeFlag] == 1) {
+    scan("breakoutBarsAlt", settings.Plain(Plain::kBreakoutBarsAlt));
+  }
+  const int m = settings.Plain(Plain::kExitMethod);
+  if (m >= 1 && m < Layout::kMethodTableSlots &&
+      settings.Method(MethodTable::kMethodFixed, m) != 1) {
+    scan("methodBars[" + std::to_string(m) + "]", settings.Method(MethodTable::kMethodBars, m));
+  }
+  return need;
 }
 
 std::vector<Tick> Ticks(const RateInfo& bar, int count) {

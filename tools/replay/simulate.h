@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -124,6 +125,17 @@ struct OrderGate {
   bool rsi0Levels = false;      // RSI line 0 on: the exit level is bounded by its levels
 };
 OrderGate GateOf(const Settings& settings);
+
+// The fewest bars a capped chart (ReplayOptions::maxBars) must hold for the engine to give, bar
+// by bar, the levels of an uncapped one, and the setting that asks for them. On each tick the
+// engine recomputes the newest few values of a line from the bars of its period, starts a
+// smoothed line or an RSI over again when its period reaches back to the chart's oldest bars, and
+// scans its channels' completed bars; below 30 bars it reports a short history.
+struct ChartNeed {
+  int bars = 0;
+  std::string what;  // "line1Period = 50: ...", or why the engine needs 30 bars
+};
+ChartNeed SmallestChart(const Settings& settings);
 
 // Replays `history` (oldest first) bar by bar, as the terminal's chart shows it: the completed
 // bars and the forming one, at most options.maxBars of them, without the backfilled bars until
