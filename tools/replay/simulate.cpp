@@ -325,40 +325,37 @@ ChartNeed SmallestChart(const Settings& settings) {
   const auto take = [&](int bars, const std::string& what) {
     if (bars > need.bars) need = {bars, what};
   };
+  const auto value = [&](const std::string& name, int method = -1) {
+    return settings.Value(SettingNamed(name), method);
+  };
   // A line or an RSI line reads the bars of its period behind the newest values it recomputes (4
   // on a new bar); with fewer bars a smoothed line or an RSI starts over on every new bar.
   constexpr int kRecomputed = 5;
-  const auto period = [&](const char* name, int value, bool on) {
-    if (!on || value <= 0) return;
-    take(value + kRecomputed, std::string(name) + " = " + std::to_string(value) + ": the " +
-                                  std::to_string(value) +
-                                  " bars of the period behind the newest values that the engine "
-                                  "recomputes on a new bar");
+  const auto period = [&](const std::string& name, int bars, bool on) {
+    if (!on || bars <= 0) return;
+    take(bars + kRecomputed, name + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
+                                 " bars of the period behind the newest values that the engine "
+                                 "recomputes on a new bar");
   };
-  const int line1 = settings.Replicated(Replicated::kLine1Period);
-  period("line0Period", settings.Replicated(Replicated::kLine0Period), true);
+  const int line1 = value("line1Period");
+  period("line0Period", value("line0Period"), true);
   period("line1Period", line1 == 0 ? kLine1DefaultPeriod : line1, true);
-  period("rsi0Period", settings.Replicated(Replicated::kRsi0Period),
-         settings.Plain(Plain::kRsi0Threshold) > 0);
-  period("rsi1Period", settings.Replicated(Replicated::kRsi1Period),
-         settings.Plain(Plain::kRsi1Threshold) > 0);
+  period("rsi0Period", value("rsi0Period"), value("rsi0Threshold") > 0);
+  period("rsi1Period", value("rsi1Period"), value("rsi1Threshold") > 0);
   // A scan of n completed bars needs them beside the forming bar.
-  const auto scan = [&](const std::string& name, int value) {
-    if (value <= 0) return;
-    take(value + 1, name + " = " + std::to_string(value) + ": the " + std::to_string(value) +
-                        " completed bars it scans and the forming bar");
+  const auto scan = [&](const std::string& name, int method = -1) {
+    const int bars = value(name, method);
+    if (bars <= 0) return;
+    const std::string key = method < 0 ? name : name + "[" + std::to_string(method) + "]";
+    take(bars + 1, key + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
+                       " completed bars it scans and the forming bar");
   };
-  scan("limitLowBars", settings.Plain(Plain::kLimitLowBars));
-  scan("limitHighBars", settings.Plain(Plain::kLimitHighBars));
-  scan("breakoutBars", settings.Plain(Plain::kBreakoutBars));
-  if (settings.symbolInts[SymbolInts::kRegimeFlag] == 1) {
-    scan("breakoutBarsAlt", settings.Plain(Plain::kBreakoutBarsAlt));
-  }
-  const int m = settings.Plain(Plain::kExitMethod);
-  if (m >= 1 && m < Layout::kMethodTableSlots &&
-      settings.Method(MethodTable::kMethodFixed, m) != 1) {
-    scan("methodBars[" + std::to_string(m) + "]", settings.Method(MethodTable::kMethodBars, m));
-  }
+  scan("limitLowBars");
+  scan("limitHighBars");
+  scan("breakoutBars");
+  if (value("regimeFlag") == 1) scan("breakoutBarsAlt");
+  const int m = value("exitMethod");
+  if (m >= 1 && m <= kLastExitMethod && value("methodFixed", m) != 1) scan("methodBars", m);
   return need;
 }
 
