@@ -18,8 +18,11 @@ namespace Sync {
 template <typename Bar>
 class Follower {
  public:
-  using Function =
-      std::conditional_t<std::is_same_v<Bar, MqlRates>, decltype(&VrSync), decltype(&VrSyncRates)>;
+  // VrSync for MqlRates, VrSyncRates for RateInfo. Written out: a calling convention given to a
+  // template argument (std::conditional_t) draws a warning on 32-bit Windows.
+  using Function = int(VALDREM_STDCALL*)(int*, RateInfo*, int, const Bar*, int, int, int,
+                                         const char*, int, double*, double*, double*, double*,
+                                         int*);
 
   // Follows the chart named by `symbol` and `period`, through `sync` (the linked export unless
   // another is given, such as the same export of a loaded DLL).

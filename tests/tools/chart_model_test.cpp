@@ -119,6 +119,17 @@ TEST(ChartCaption, SaysWhatTheSettingsMeanAndNamesThem) {
   } cases[] = {
       {[](Replay::Settings& s) { SetReplicated(s, Replicated::kLine0Method, 7); },
        "Line 0: no average (method code 7 has no meaning: the line keeps its values) of the close"},
+      {[](Replay::Settings& s) { SetReplicated(s, Replicated::kLine0Method, 3); },
+       "Line 0: linear-weighted average of the close"},
+      {[](Replay::Settings& s) { SetReplicated(s, Replicated::kLine1Price, 6); },
+       "Line 1: simple average of the weighted close"},
+      {[](Replay::Settings& s) {
+         s.block[Plain::kExitMinAdjust * Layout::kSettingsSlots] = -20;
+         s.block[Plain::kExitMaxAdjust * Layout::kSettingsSlots] = 10;
+       },
+       "kept between 15 and 80 units (adjusted by -20% and 10%) | exitMethod 3, methodPercent[3] "
+       "60, methodBars[3] 24, exitMinPoints 15, exitMaxPoints 80, ageLevels 0, regimeLevels 0, "
+       "exitMinAdjust -20, exitMaxAdjust 10"},
       {[](Replay::Settings& s) { SetReplicated(s, Replicated::kLine1Price, 9); },
        "of no price (price code 9 has no meaning: the line is 0) over 50 bars"},
       {[](Replay::Settings& s) { SetReplicated(s, Replicated::kLine0Period, 0); }, "Line 0: off"},

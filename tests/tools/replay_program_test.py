@@ -193,6 +193,126 @@ class Sample(unittest.TestCase):
         self.assertEqual(len(wicks), 250)
 
 
+class TerminalChart(unittest.TestCase):
+    """The chart the replay passes through the caller protocol: capped, or with older bars loaded
+    during the run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
+        cls.runs = {}
+        for name, options in [("whole", []), ("cap55", ["--max-bars", "55"]),
+                              ("cap500", ["--max-bars", "500"]),
+                              ("backfill", ["--backfill", "2000:1000"]),
+                              ("late", ["--backfill", "3000:0"]),
+                              ("capped_backfill", ["--backfill", "2000:1000", "--max-bars", "600"])]:
+            table = os.path.join(cls.dir, name + ".csv")
+            trades = os.path.join(cls.dir, name + "_trades.csv")
+            code, out, err = run(
+                "--history", os.path.join(SAMPLES, "eurusd_h1.csv"),
+                "--settings", os.path.join(SAMPLES, "eurusd_h1.settings"), "--quiet",
+                "--precision", "full", "--out", table, "--trades", trades,
+                "--chart", os.path.join(cls.dir, name + ".svg"), *options)
+            cls.runs[name] = (code, out, err, table, trades)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def result(self, name):
+        code, out, err, table, trades = self.runs[name]
+        self.assertEqual(code, 0, err)
+        return out, table, trades
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_a_capped_chart_gives_the_whole_history_s_table_and_trades(self):
+        whole, whole_table, whole_trades = self.result("whole")
+        self.assertNotIn("terminal chart", whole)
+        self.assertNotIn("engine restarts", whole)
+        # 55 bars: the smallest cap the sample settings allow (line1Period = 50).
+        for name, cap in (("cap55", 55), ("cap500", 500)):
+            out, table, trades = self.result(name)
+            self.assertEqual(self.read(table), self.read(whole_table), name)
+            self.assertEqual(self.read(trades), self.read(whole_trades), name)
+            self.assertIn("terminal chart: the newest %d bars at most (Max bars in chart); the "
+                          "engine was given %d at most\n" % (cap, cap), out)
+            self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+                          out)
+            # The rest of the summary is that of the whole history.
+            self.assertEqual([l for l in out.splitlines() if not l.startswith(
+                ("terminal chart", "engine restarts", "trades:", "bars:", "chart:"))],
+                [l for l in whole.splitlines() if not l.startswith(
+                    ("trades:", "bars:", "chart:"))])
+
+    def test_older_bars_loaded_during_the_run_restart_the_engine(self):
+        out, table, _ = self.result("backfill")
+        self.assertIn("replay: 4000 bars from 2022.04.28 08:00 to 2022.12.16 23:00", out)
+        self.assertIn("backfill: the oldest 2000 bars of the history appear on bar 1000 "
+                      "(2022.06.27 00:00) of the run\n", out)
+        self.assertIn("engine restarts: 1 (the history loaded from scratch, the engine's work "
+                      "zeroed): bar 1000 (2022.06.27 00:00) tick 0, 3001 bars on the chart\n", out)
+        rows = read_csv(table)
+        late = read_csv(self.result("late")[1])
+        whole = read_csv(self.result("whole")[1])
+        self.assertEqual(len(rows), 4000)
+        self.assertEqual(rows[0]["time"], whole[2000]["time"])
+        levels = [name for name in rows[0] if name not in ("exits",)]
+        # From the restart on: the table of a run that started there with the whole history
+        # (the open orders differ, and with them the exits).
+        self.assertEqual(len(late), 3000)
+        for i in range(3000):
+            self.assertEqual([rows[1000 + i][c] for c in levels], [late[i][c] for c in levels], i)
+        # Before it the lines and RSI values had started from the chart's oldest bar (the RSI
+        # forgets its start slowly); 500 bars after it the levels are those of the whole history.
+        def largest_difference(first, last):
+            largest = 0.0
+            for i in range(first, last):
+                for c in levels[6:]:
+                    a, b = rows[i][c], whole[2000 + i][c]
+                    if (a == "") != (b == ""):
+                        return float("inf")
+                    if a != "":
+                        largest = max(largest, abs(float(a) - float(b)))
+            return largest
+        self.assertGreater(largest_difference(100, 200), 0.01)
+        self.assertLess(largest_difference(1500, 4000), 1e-8)
+
+    def test_a_full_capped_chart_does_not_see_the_older_bars(self):
+        out, _, _ = self.result("capped_backfill")
+        self.assertIn("terminal chart: the newest 600 bars at most", out)
+        self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+                      out)
+
+    def test_bad_chart_options(self):
+        history = os.path.join(SAMPLES, "eurusd_h1.csv")
+        settings = os.path.join(SAMPLES, "eurusd_h1.settings")
+        cases = [
+            (["--max-bars", "54"], 1,
+             "valdrem_replay: error: --max-bars 54: the chart must hold at least 55 bars for "
+             "these settings (line1Period = 50: the 50 bars of the period behind the newest "
+             "values that the engine recomputes on a new bar); on a shorter chart the engine's "
+             "levels are not those of the whole history\n"),
+            (["--max-bars", "0"], 2, "--max-bars needs a whole number from 1, not '0'"),
+            (["--backfill", "3000"], 2, "--backfill takes N:M (the oldest N bars loaded on bar M "
+                                        "of the run), not '3000'"),
+            (["--backfill", "0:5"], 2, "--backfill N needs a whole number from 1, not '0'"),
+            (["--backfill", "5:-1"], 2, "--backfill M needs a whole number from 0, not '-1'"),
+            (["--backfill", "3000:3000"], 1,
+             "valdrem_replay: error: --backfill 3000:3000: the history has 6000 bars: the older "
+             "bars must appear on one of them (N + M below 6000)\n"),
+        ]
+        for options, expected_code, message in cases:
+            code, out, err = run("--history", history, "--settings", settings, "--quiet",
+                                 "--out", os.path.join(self.dir, "bad.csv"),
+                                 "--chart", os.path.join(self.dir, "bad.svg"), *options)
+            self.assertEqual(code, expected_code, options)
+            self.assertIn(message, err)
+            self.assertEqual(out, "")
+
+
 class BadInput(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
@@ -347,6 +467,15 @@ class SettingNames(unittest.TestCase):
         self.assertRegex(out, r"\ndistanceScale +symbolInt 46 +points +1 or more +1 +price points "
                               r"per distance unit")
         self.assertRegex(out, r"\npointSize +symbolReal 12 +price +1e-10 to 10000 +required +")
+        # The codes with the words of the chart's caption.
+        self.assertRegex(out, r"\nline1Price +replicated 90 +code +0 to 6 +0 +0 close, 1 open, "
+                              r"2 high, 3 low, 4 median, 5 typical price, 6 weighted close\n")
+        self.assertRegex(out, r"\nline0Method +replicated 6 +code +0 to 3 +0 +averaging method "
+                              r"of line 0: 0 simple, 1 exponential, 2 smoothed, 3 linear-weighted\n")
+        self.assertRegex(out, r"\nexitMethod +plain 4 +code +0 to 11 +0 +exit-distance method m: 0 "
+                              r"the lower bound alone, 1 to 6 a share of the recent range, 7 to 11 ")
+        self.assertRegex(out, r"\nline1Period +replicated 87 +bars +1 or more; 0: 8 ")
+        self.assertRegex(out, r"\nageLevels +plain 18 +levels +0 to 5 ")
 
 
 def main():

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "engine/layout.h"
+#include "setting_terms.h"
 
 namespace Replay {
 
@@ -60,36 +62,20 @@ namespace {
 
 std::string Str(int v) { return std::to_string(v); }
 
-const char* MethodName(int code) {
-  switch (code) {
-    case Method::kSimple:
-      return "simple";
-    case Method::kExponential:
-      return "exponential";
-    case Method::kSmoothed:
-      return "smoothed";
-    case Method::kLinearWeighted:
-      return "linear weighted";
-    default:
-      return nullptr;
-  }
-}
-
-const char* PriceName(int code) {
-  static const char* const names[] = {"close",  "open",          "high",          "low",
-                                      "median", "typical price", "weighted close"};
-  return code >= Price::kClose && code <= Price::kWeighted ? names[code] : nullptr;
+// The value of a setting, by its name in the settings table.
+int Value(const Settings& s, const std::string& name, int method = -1) {
+  return s.Value(SettingNamed(name), method);
 }
 
 // "exponential average of the close", or what an unknown code does.
 std::string Average(int method, int price) {
   std::string text;
-  if (const char* m = MethodName(method)) {
+  if (const char* m = AverageMethodName(method)) {
     text = std::string(m) + " average";
   } else {
     text = "no average (method code " + Str(method) + " has no meaning: the line keeps its values)";
   }
-  if (const char* p = PriceName(price)) return text + " of the " + p;
+  if (const char* p = AppliedPriceName(price)) return text + " of the " + p;
   return text + " of no price (price code " + Str(price) + " has no meaning: the line is 0)";
 }
 
@@ -105,6 +91,19 @@ std::string Exact(double v) {
   return text;
 }
 
+// "line0Period 20, line0Method 1": the names and values that a caption line reads.
+std::string Names(const Settings& s, std::initializer_list<std::string> names, int method = -1) {
+  std::string text;
+  for (const std::string& name : names) {
+    const SettingName& setting = SettingNamed(name);
+    text += (text.empty() ? "" : ", ") + name;
+    if (setting.target == Target::kMethodTable) text += "[" + Str(method) + "]";
+    text += " " + (setting.target == Target::kSymbolReal ? Exact(s.symbolReals[setting.position])
+                                                         : Str(s.Value(setting, method)));
+  }
+  return text;
+}
+
 std::string Units(int v) { return Str(v) + (v == 1 || v == -1 ? " unit" : " units"); }
 
 std::string Bands(int lower, int upper) {
@@ -116,35 +115,32 @@ std::string Bands(int lower, int upper) {
 }
 
 CaptionLine Symbol(const Settings& s) {
-  const int scale = s.symbolInts[SymbolInts::kDistanceScale];
-  const int spread = s.symbolInts[SymbolInts::kSpreadPoints];
-  const bool regime = s.symbolInts[SymbolInts::kRegimeFlag] == 1;
-  const std::string point = Exact(s.symbolReals[SymbolReals::kPointSize]);
+  const int scale = Value(s, "distanceScale");
+  const int spread = Value(s, "spreadPoints");
+  const bool regime = Value(s, "regimeFlag") == 1;
   CaptionLine line;
-  line.text = "Symbol: one point is " + point + ", one distance unit " + Str(scale) +
+  line.text = "Symbol: one point is " + Exact(s.PointSize()) + ", one distance unit " + Str(scale) +
               (scale == 1 ? " point" : " points") + ", spread " + Str(spread) + " points" +
               (regime ? "; regime rules on" : "");
-  line.names = "pointSize " + point + ", distanceScale " + Str(scale) + ", spreadPoints " +
-               Str(spread) + ", regimeFlag " + Str(regime ? 1 : 0);
+  line.names = Names(s, {"pointSize", "distanceScale", "spreadPoints", "regimeFlag"});
   return line;
 }
 
 CaptionLine Line(const Settings& s, int k) {
   const std::string n = "line" + Str(k);
-  const int period = s.Replicated(k == 0 ? Replicated::kLine0Period : Replicated::kLine1Period);
-  const int method = s.Replicated(k == 0 ? Replicated::kLine0Method : Replicated::kLine1Method);
-  const int price = s.Replicated(k == 0 ? Replicated::kLine0Price : Replicated::kLine1Price);
-  const int lower = s.Plain(k == 0 ? Plain::kLine0LowerDistance : Plain::kLine1LowerDistance);
-  const int upper = s.Plain(k == 0 ? Plain::kLine0UpperDistance : Plain::kLine1UpperDistance);
+  const int period = Value(s, n + "Period");
+  const int method = Value(s, n + "Method");
+  const int price = Value(s, n + "Price");
+  const int lower = Value(s, n + "LowerDistance");
+  const int upper = Value(s, n + "UpperDistance");
   CaptionLine line;
-  line.names = n + "Period " + Str(period) + ", " + n + "Method " + Str(method) + ", " + n +
-               "Price " + Str(price) + ", " + n + "LowerDistance " + Str(lower) + ", " + n +
-               "UpperDistance " + Str(upper);
+  line.names =
+      Names(s, {n + "Period", n + "Method", n + "Price", n + "LowerDistance", n + "UpperDistance"});
   if (k == 0 && period == 0) {
     line.text = "Line 0: off";
     return line;
   }
-  const int bars = k == 1 && period == 0 ? 8 : period;  // line 1 takes 8 bars for a period of 0
+  const int bars = k == 1 && period == 0 ? kLine1DefaultPeriod : period;
   line.text = "Line " + Str(k) + ": " + Average(method, price) + " over " + Str(bars) + " bars" +
               (bars != period ? " (a period of 0)" : "") + ", " + Bands(lower, upper);
   return line;
@@ -152,17 +148,16 @@ CaptionLine Line(const Settings& s, int k) {
 
 CaptionLine Rsi(const Settings& s, int k) {
   const std::string n = "rsi" + Str(k);
-  const int period = s.Replicated(k == 0 ? Replicated::kRsi0Period : Replicated::kRsi1Period);
-  const int price = s.Replicated(k == 0 ? Replicated::kRsi0Price : Replicated::kRsi1Price);
-  const int threshold = s.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
+  const int period = Value(s, n + "Period");
+  const int price = Value(s, n + "Price");
+  const int threshold = Value(s, n + "Threshold");
   CaptionLine line;
-  line.names = n + "Period " + Str(period) + ", " + n + "Price " + Str(price) + ", " + n +
-               "Threshold " + Str(threshold);
+  line.names = Names(s, {n + "Period", n + "Price", n + "Threshold"});
   if (period == 0 || threshold <= 0) {
     line.text = "RSI " + Str(k) + ": off";
     return line;
   }
-  const char* p = PriceName(price);
+  const char* p = AppliedPriceName(price);
   line.text = "RSI " + Str(k) + ": " + Str(period) + " bars of the " +
               (p ? std::string(p) : "no price (code " + Str(price) + " has no meaning)") +
               "; price levels where it would reach " + Str(threshold) + " and " +
@@ -172,17 +167,15 @@ CaptionLine Rsi(const Settings& s, int k) {
 }
 
 CaptionLine Channel(const Settings& s) {
-  const int low = s.Plain(Plain::kLimitLowBars), high = s.Plain(Plain::kLimitHighBars);
-  const int offset = s.Replicated(Replicated::kLimitOffset);
-  const int breakout = s.Plain(Plain::kBreakoutBars);
-  const int breakoutOffset = s.Replicated(Replicated::kBreakoutOffset);
-  const int shift = s.Replicated(Replicated::kLevelShift);
-  const int buy = s.Plain(Plain::kBuyEntryPoints), sell = s.Plain(Plain::kSellEntryPoints);
+  const int low = Value(s, "limitLowBars"), high = Value(s, "limitHighBars");
+  const int offset = Value(s, "limitOffset");
+  const int breakout = Value(s, "breakoutBars");
+  const int breakoutOffset = Value(s, "breakoutOffset");
+  const int shift = Value(s, "levelShift");
+  const int buy = Value(s, "buyEntryPoints"), sell = Value(s, "sellEntryPoints");
   CaptionLine line;
-  line.names = "limitLowBars " + Str(low) + ", limitHighBars " + Str(high) + ", limitOffset " +
-               Str(offset) + ", breakoutBars " + Str(breakout) + ", breakoutOffset " +
-               Str(breakoutOffset) + ", levelShift " + Str(shift) + ", buyEntryPoints " + Str(buy) +
-               ", sellEntryPoints " + Str(sell);
+  line.names = Names(s, {"limitLowBars", "limitHighBars", "limitOffset", "breakoutBars",
+                         "breakoutOffset", "levelShift", "buyEntryPoints", "sellEntryPoints"});
   std::string text = "Channel: limit levels ";
   if (low <= 0 && high <= 0) {
     text += "off";
@@ -201,44 +194,37 @@ CaptionLine Channel(const Settings& s) {
 }
 
 CaptionLine Pending(const Settings& s) {
-  const int buy = s.Plain(Plain::kBuyLimitOffset), sell = s.Plain(Plain::kSellLimitOffset);
+  const int buy = Value(s, "buyLimitOffset"), sell = Value(s, "sellLimitOffset");
   return {"Pending orders: " + Units(buy) + " below the buy level, " + Units(sell) +
               " above the sell level",
-          "buyLimitOffset " + Str(buy) + ", sellLimitOffset " + Str(sell)};
+          Names(s, {"buyLimitOffset", "sellLimitOffset"})};
 }
 
 CaptionLine Exit(const Settings& s) {
-  const int m = s.Plain(Plain::kExitMethod);
-  const int minPoints = s.Plain(Plain::kExitMinPoints), maxPoints = s.Plain(Plain::kExitMaxPoints);
-  const int ageLevels = s.Plain(Plain::kAgeLevels), regimeLevels = s.Plain(Plain::kRegimeLevels);
+  const int m = Value(s, "exitMethod");
+  const int minPoints = Value(s, "exitMinPoints"), maxPoints = Value(s, "exitMaxPoints");
+  const int ageLevels = Value(s, "ageLevels"), regimeLevels = Value(s, "regimeLevels");
   CaptionLine line;
-  line.names = "exitMethod " + Str(m);
+  line.names = Names(s, {"exitMethod"});
   std::string base;
-  if (m < 1 || m >= Layout::kMethodTableSlots) {
+  if (m < 1 || m > kLastExitMethod) {
     base = m == 0 ? "no base distance" : "no base distance (method " + Str(m) + " has no meaning)";
+  } else if (Value(s, "methodFixed", m) == 1) {
+    base = "the order's own distance";
+    line.names += ", " + Names(s, {"methodFixed"}, m);
   } else {
-    const auto at = [&](int row) { return s.block[row * Layout::kSettingsSlots + m]; };
-    const std::string index = "[" + Str(m) + "] ";
-    const int fixed = at(MethodTable::kMethodFixed);
-    const int bars = at(MethodTable::kMethodBars), percent = at(MethodTable::kMethodPercent);
-    if (fixed == 1) {
-      base = "the order's own distance";
-      line.names += ", methodFixed" + index + "1";
-    } else {
-      base = Str(percent) + "% of " +
-             (m < 7 ? std::string("the range")
-                    : std::string("the room from the price to the extreme")) +
-             " of the last " + Str(bars) + " bars";
-      line.names += ", methodPercent" + index + Str(percent) + ", methodBars" + index + Str(bars);
-    }
+    base = Str(Value(s, "methodPercent", m)) + "% of " +
+           (m < kFirstRoomMethod ? std::string("the range")
+                                 : std::string("the room from the price to the extreme")) +
+           " of the last " + Str(Value(s, "methodBars", m)) + " bars";
+    line.names += ", " + Names(s, {"methodPercent", "methodBars"}, m);
   }
-  line.names += ", exitMinPoints " + Str(minPoints) + ", exitMaxPoints " + Str(maxPoints) +
-                ", ageLevels " + Str(ageLevels) + ", regimeLevels " + Str(regimeLevels);
+  line.names += ", " + Names(s, {"exitMinPoints", "exitMaxPoints", "ageLevels", "regimeLevels"});
   line.text = "Exit: " + base + ", kept between " + Str(minPoints) + " and " + Units(maxPoints);
-  const int minAdjust = s.Plain(Plain::kExitMinAdjust), maxAdjust = s.Plain(Plain::kExitMaxAdjust);
+  const int minAdjust = Value(s, "exitMinAdjust"), maxAdjust = Value(s, "exitMaxAdjust");
   if (minAdjust != 0 || maxAdjust != 0) {
     line.text += " (adjusted by " + Str(minAdjust) + "% and " + Str(maxAdjust) + "%)";
-    line.names += ", exitMinAdjust " + Str(minAdjust) + ", exitMaxAdjust " + Str(maxAdjust);
+    line.names += ", " + Names(s, {"exitMinAdjust", "exitMaxAdjust"});
   }
   if (ageLevels > 0) line.text += "; capped by age in " + Str(ageLevels) + " steps";
   if (regimeLevels > 0)
@@ -251,10 +237,8 @@ CaptionLine Exit(const Settings& s) {
 std::vector<CaptionLine> DescribeSettings(const Settings& s) {
   std::vector<CaptionLine> lines = {Symbol(s), Line(s, 0), Line(s, 1), Rsi(s, 0),
                                     Rsi(s, 1), Channel(s), Pending(s), Exit(s)};
-  if (s.Plain(Plain::kHoldA) != 0 || s.Plain(Plain::kHoldB) != 0) {
-    lines.push_back(
-        {"Held: mode 0 updates no line or level",
-         "holdA " + Str(s.Plain(Plain::kHoldA)) + ", holdB " + Str(s.Plain(Plain::kHoldB))});
+  if (Value(s, "holdA") != 0 || Value(s, "holdB") != 0) {
+    lines.push_back({"Held: mode 0 updates no line or level", Names(s, {"holdA", "holdB"})});
   }
   return lines;
 }

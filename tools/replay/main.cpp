@@ -36,6 +36,11 @@ const char kUsage[] =
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open orders at most (default 3)\n"
     "  --order-life N    bars after which an open order is closed (default 48)\n"
+    "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
+    "                    at most (default: all); at least what the settings scan\n"
+    "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
+    "                    N bars of the history, which appear on the first tick of bar M of the\n"
+    "                    run (the run starts after them; M counts from 0)\n"
     "  --quiet           no progress on stderr\n"
     "  --list-settings   print every setting with its place, unit, range, default and meaning,\n"
     "                    and exit\n"
@@ -54,6 +59,38 @@ int PositiveInt(const std::string& option, const std::string& text, int minimum)
                "'");
   }
   return static_cast<int>(value);
+}
+
+// "N:M": the oldest N bars (1 or more) loaded on bar M of the run (0 or more).
+void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    UsageError("--backfill takes N:M (the oldest N bars loaded on bar M of the run), not '" + text +
+               "'");
+  }
+  options.backfillBars = PositiveInt("--backfill N", text.substr(0, colon), 1);
+  options.backfillAfter = PositiveInt("--backfill M", text.substr(colon + 1), 0);
+}
+
+// The chart's options against the settings and the history.
+void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Settings& settings,
+                       std::size_t historyBars) {
+  const Replay::ChartNeed need = Replay::SmallestChart(settings);
+  if (options.maxBars > 0 && options.maxBars < need.bars) {
+    throw Replay::InputError(
+        "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
+        std::to_string(need.bars) + " bars for these settings (" + need.what +
+        "); on a shorter chart the engine's levels are not those of the whole history");
+  }
+  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
+                                 static_cast<std::size_t>(options.backfillAfter);
+  if (options.backfillBars > 0 && backfilled >= historyBars) {
+    throw Replay::InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
+                             std::to_string(options.backfillAfter) + ": the history has " +
+                             std::to_string(historyBars) +
+                             " bars: the older bars must appear on one of them (N + M below " +
+                             std::to_string(historyBars) + ")");
+  }
 }
 
 std::string BaseName(const std::string& path) {
@@ -110,6 +147,10 @@ int main(int argc, char** argv) {
       options.maxOrders = PositiveInt(arg, value(), 0);
     } else if (arg == "--order-life") {
       options.orderLifeBars = PositiveInt(arg, value(), 1);
+    } else if (arg == "--max-bars") {
+      options.maxBars = PositiveInt(arg, value(), 1);
+    } else if (arg == "--backfill") {
+      ReadBackfill(value(), options);
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg == "--list-settings") {
@@ -139,9 +180,10 @@ int main(int argc, char** argv) {
     for (const Replay::Warning& w : warnings) {
       std::cerr << "valdrem_replay: " << Replay::FormatWarning(settingsPath, w) << '\n';
     }
+    CheckChartOptions(options, settings, history.size());
 
     // Progress on long histories, in steps of 10%.
-    const std::size_t total = history.size();
+    const std::size_t total = history.size() - static_cast<std::size_t>(options.backfillBars);
     std::size_t nextReport = total / 10;
     const auto progress = [&](std::size_t done) {
       if (quiet || total < 2000 || done < nextReport) return;

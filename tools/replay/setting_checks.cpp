@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "setting_terms.h"
 #include "settings.h"
 
 namespace Replay {
@@ -19,7 +20,6 @@ using std::to_string;
 
 constexpr long long kIntMin = std::numeric_limits<int>::min();
 constexpr long long kIntMax = std::numeric_limits<int>::max();
-constexpr int kLastExitMethod = Layout::kMethodTableSlots - 1;
 
 bool FitsInt(long long v) { return v >= kIntMin && v <= kIntMax; }
 
@@ -42,21 +42,22 @@ std::string ValueProblem(const SettingEntry& e) {
     case Check::kLinePeriod:
       if (v >= 0) return "";
       if (e.setting->position == Replicated::kLine1Period) {
-        return "a negative period switches line 1 off (0 would give it the period 8)";
+        return "a negative period switches line 1 off (0 would give it the period " +
+               to_string(kLine1DefaultPeriod) + ")";
       }
       return "a negative period switches " + subject + " off, as 0 does";
     case Check::kRsiPeriod:
       return v < 0 ? "a negative period switches " + subject + " off, as 0 does" : "";
     case Check::kAverageMethod:
-      if (v >= Method::kSimple && v <= Method::kLinearWeighted) return "";
+      if (FitsInt(v) && AverageMethodName(static_cast<int>(v))) return "";
       return "no averaging method has code " + to_string(v) + ": " + subject +
              " stays as it is (no values, no band levels)";
     case Check::kLinePrice:
-      if (v >= Price::kClose && v <= Price::kWeighted) return "";
+      if (FitsInt(v) && AppliedPriceName(static_cast<int>(v))) return "";
       return "no applied price has code " + to_string(v) + ": every price that " + subject +
              " reads is 0.0, so it has no values and no band levels";
     case Check::kRsiPrice:
-      if (v >= Price::kClose && v <= Price::kWeighted) return "";
+      if (FitsInt(v) && AppliedPriceName(static_cast<int>(v))) return "";
       return "no applied price has code " + to_string(v) + ": every price that " + subject +
              " reads is 0.0, so its RSI stays 0 and it gives no price levels";
     case Check::kThreshold:

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "line_reader.h"
+#include "setting_terms.h"
 
 namespace Replay {
 
@@ -16,24 +18,30 @@ using namespace Engine;
 
 namespace {
 
-const char kAppliedPrices[] = "0 close, 1 open, 2 high, 3 low, 4 median, 5 typical, 6 weighted";
-
-}  // namespace
-
-const std::vector<SettingName>& SettingNames() {
+std::vector<SettingName> MakeSettingNames() {
   using T = Target;
   using C = Check;
+  using std::to_string;
   const char* const kUnits = "distance units";
-  static const std::vector<SettingName> names = {
+  const std::string prices = AppliedPriceCodes();
+  const std::string priceRange = AppliedPriceRange();
+  const auto averageMethod = [](const char* line) {
+    return std::string("averaging method of ") + line + ": " + AverageMethodCodes();
+  };
+  const std::string rangeMethods = "1 to " + to_string(kFirstRoomMethod - 1);
+  const std::string roomMethods = to_string(kFirstRoomMethod) + " to " + to_string(kLastExitMethod);
+  const auto levels = [](int count) { return "0 to " + to_string(count); };
+  return {
       {"exitMinPoints", T::kPlain, Plain::kExitMinPoints, C::kExitBound, "the lower bound",
        "lower bound of an order's exit distance", kUnits, "0 or more", "0"},
       {"exitMaxPoints", T::kPlain, Plain::kExitMaxPoints, C::kExitBound, "the upper bound",
        "upper bound of an order's exit distance; it wins over the lower bound", kUnits, "0 or more",
        "0"},
       {"exitMethod", T::kPlain, Plain::kExitMethod, C::kExitMethod, "the exit distance",
-       "exit-distance method m: 0 the lower bound alone, 1 to 6 a share of the recent range, 7 to "
-       "11 a share of the room to the recent extreme on the order's side",
-       "code", "0 to 11", "0"},
+       "exit-distance method m: 0 the lower bound alone, " + rangeMethods +
+           " a share of the recent range, " + roomMethods +
+           " a share of the room to the recent extreme on the order's side",
+       "code", "0 to " + to_string(kLastExitMethod), "0"},
       {"holdA", T::kPlain, Plain::kHoldA, C::kHold, "mode 0",
        "nonzero: mode 0 does none of its work", "switch", "0 (nonzero holds)", "0"},
       {"limitLowBars", T::kPlain, Plain::kLimitLowBars, C::kBarsSwitch, "the lower limit level",
@@ -71,9 +79,9 @@ const std::vector<SettingName>& SettingNames() {
        "bars of the channel once the regime is older than breakoutAltMinutes (regimeFlag 1)",
        "bars", "1 or more; 0: not used", "0"},
       {"ageLevels", T::kPlain, Plain::kAgeLevels, C::kAgeLevels, "the age ladder",
-       "levels of the age ladder in use", "levels", "0 to 5", "0"},
+       "levels of the age ladder in use", "levels", levels(Ladder::kAgeLevelCount), "0"},
       {"regimeLevels", T::kPlain, Plain::kRegimeLevels, C::kRegimeLevels, "the regime ladder",
-       "levels of the regime ladder in use", "levels", "0 to 3", "0"},
+       "levels of the regime ladder in use", "levels", levels(Ladder::kRegimeLevelCount), "0"},
       {"breakoutAltMinutes", T::kPlain, Plain::kBreakoutAltMinutes, C::kMinutes,
        "the alternate channel", "regime age from which breakoutBarsAlt applies", "minutes",
        "0 or more", "0"},
@@ -106,19 +114,18 @@ const std::vector<SettingName>& SettingNames() {
 
       {"rsi0Period", T::kReplicated, Replicated::kRsi0Period, C::kRsiPeriod, "RSI line 0",
        "period of RSI line 0 (Wilder smoothing)", "bars", "1 or more; 0: off", "0"},
-      {"rsi0Price", T::kReplicated, Replicated::kRsi0Price, C::kRsiPrice, "RSI line 0",
-       kAppliedPrices, "code", "0 to 6", "0"},
+      {"rsi0Price", T::kReplicated, Replicated::kRsi0Price, C::kRsiPrice, "RSI line 0", prices,
+       "code", priceRange, "0"},
       {"rsi1Period", T::kReplicated, Replicated::kRsi1Period, C::kRsiPeriod, "RSI line 1",
        "period of RSI line 1 (Wilder smoothing)", "bars", "1 or more; 0: off", "0"},
-      {"rsi1Price", T::kReplicated, Replicated::kRsi1Price, C::kRsiPrice, "RSI line 1",
-       kAppliedPrices, "code", "0 to 6", "0"},
+      {"rsi1Price", T::kReplicated, Replicated::kRsi1Price, C::kRsiPrice, "RSI line 1", prices,
+       "code", priceRange, "0"},
       {"line0Period", T::kReplicated, Replicated::kLine0Period, C::kLinePeriod, "line 0",
        "period of moving-average line 0", "bars", "1 or more; 0: off", "0"},
       {"line0Method", T::kReplicated, Replicated::kLine0Method, C::kAverageMethod, "line 0",
-       "averaging method of line 0: 0 simple, 1 exponential, 2 smoothed, 3 linear-weighted", "code",
-       "0 to 3", "0"},
-      {"line0Price", T::kReplicated, Replicated::kLine0Price, C::kLinePrice, "line 0",
-       kAppliedPrices, "code", "0 to 6", "0"},
+       averageMethod("line 0"), "code", AverageMethodRange(), "0"},
+      {"line0Price", T::kReplicated, Replicated::kLine0Price, C::kLinePrice, "line 0", prices,
+       "code", priceRange, "0"},
       {"limitOffset", T::kReplicated, Replicated::kLimitOffset, C::kOffset, "",
        "moves both limit levels outward", kUnits, "any; negative: inward", "0"},
       {"breakoutOffset", T::kReplicated, Replicated::kBreakoutOffset, C::kOffset, "",
@@ -170,20 +177,21 @@ const std::vector<SettingName>& SettingNames() {
        "regime-ladder level 2", "exit-distance cap of regime-ladder level 2", kUnits, "0 or more",
        "0"},
       {"line1Period", T::kReplicated, Replicated::kLine1Period, C::kLinePeriod, "line 1",
-       "period of moving-average line 1", "bars", "1 or more; 0: 8", "0"},
+       "period of moving-average line 1", "bars", "1 or more; 0: " + to_string(kLine1DefaultPeriod),
+       "0"},
       {"regimeDistance3", T::kReplicated, Replicated::kRegimeDistance3, C::kLadderDistance,
        "regime-ladder level 3", "exit-distance cap of regime-ladder level 3", kUnits, "0 or more",
        "0"},
       {"line1Method", T::kReplicated, Replicated::kLine1Method, C::kAverageMethod, "line 1",
-       "averaging method of line 1: 0 simple, 1 exponential, 2 smoothed, 3 linear-weighted", "code",
-       "0 to 3", "0"},
-      {"line1Price", T::kReplicated, Replicated::kLine1Price, C::kLinePrice, "line 1",
-       kAppliedPrices, "code", "0 to 6", "0"},
+       averageMethod("line 1"), "code", AverageMethodRange(), "0"},
+      {"line1Price", T::kReplicated, Replicated::kLine1Price, C::kLinePrice, "line 1", prices,
+       "code", priceRange, "0"},
 
       {"methodBars", T::kMethodTable, MethodTable::kMethodBars, C::kMethodBars, "",
        "completed bars scanned by exit method m", "bars", "1 or more", "0"},
       {"methodPercent", T::kMethodTable, MethodTable::kMethodPercent, C::kPercent, "",
-       "share of the range (methods 1 to 6) or of the room (7 to 11) that exit method m takes",
+       "share of the range (methods " + rangeMethods + ") or of the room (" + roomMethods +
+           ") that exit method m takes",
        "percent", "0 or more", "0"},
       {"methodFixed", T::kMethodTable, MethodTable::kMethodFixed, C::kFlag, "",
        "1: exit method m takes the order's own fixed distance", "switch", "0 or 1", "0"},
@@ -205,7 +213,37 @@ const std::vector<SettingName>& SettingNames() {
       {"pointSize", T::kSymbolReal, SymbolReals::kPointSize, C::kPointSize, "",
        "price of one point (0.00001 for five-digit quotes)", "price", "1e-10 to 10000", "required"},
   };
+}
+
+}  // namespace
+
+const std::vector<SettingName>& SettingNames() {
+  static const std::vector<SettingName> names = MakeSettingNames();
   return names;
+}
+
+const SettingName& SettingNamed(const std::string& name) {
+  for (const SettingName& s : SettingNames()) {
+    if (name == s.name) return s;
+  }
+  throw std::logic_error("no setting named '" + name + "'");
+}
+
+int Settings::Value(const SettingName& setting, int method) const {
+  const int row = setting.position * Layout::kSettingsSlots;
+  switch (setting.target) {
+    case Target::kPlain:
+      return block[row + Layout::kPlainSlot];
+    case Target::kReplicated:
+      return block[row + Layout::kFirstCopySlot];
+    case Target::kMethodTable:
+      return method >= 0 && method < Layout::kMethodTableSlots ? block[row + method] : 0;
+    case Target::kSymbolInt:
+      return symbolInts[setting.position];
+    case Target::kSymbolReal:
+      return 0;
+  }
+  return 0;
 }
 
 const char* TargetName(Target target) {

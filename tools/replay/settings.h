@@ -58,14 +58,18 @@ struct SettingName {
   int position;  // row of the settings block, or element of the symbol row
   Check check;
   const char* subject;  // what the setting acts on, for messages ("line 0", "RSI line 1")
-  const char* meaning;
+  std::string meaning;
   const char* unit;
-  const char* range;
+  std::string range;
   const char* defaultValue;
 };
 
 // Every setting a settings file may name, in the order of the engine's header.
 const std::vector<SettingName>& SettingNames();
+
+// The setting of that name; throws std::logic_error when there is none (a name in the code that
+// the table lost).
+const SettingName& SettingNamed(const std::string& name);
 
 const char* TargetName(Target target);
 
@@ -102,6 +106,9 @@ struct Settings {
   }
   double PointSize() const { return symbolReals[Engine::SymbolReals::kPointSize]; }
   int DistanceScale() const { return symbolInts[Engine::SymbolInts::kDistanceScale]; }
+  // The whole-number value at the place of `setting` (of a method-indexed one, at `method`); 0 for
+  // pointSize, which is a price.
+  int Value(const SettingName& setting, int method = -1) const;
   // The entry of `name` (with its method for a method-indexed one), or null when not set.
   const SettingEntry* Find(const std::string& name, int method = -1) const;
 };

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
+#include "replay_error.h"
+#include "setting_terms.h"
+#include "sync/follower.h"
 
 namespace Replay {
 
@@ -12,8 +17,8 @@ using namespace Engine;
 
 namespace {
 
-// What the engine is given on one tick: the history as the terminal has it then (oldest first,
-// the forming bar last, grown to this tick) and the tick's price and time.
+// Bars as a chart holds them on one tick (oldest first, the forming bar last, grown to this tick)
+// and the tick's price and time.
 struct TickRates {
   const RateInfo* rates = nullptr;
   int rateCount = 0;
@@ -38,38 +43,48 @@ bool ArePrices(const double* levels, int count) {
   return std::all_of(levels, levels + count, IsPrice);
 }
 
-// The history grown bar by bar and tick by tick, as a terminal receives it: `onTick(bar, tick)`
-// for every tick of every bar, then `onBar(bar)` after the bar's last tick.
+// The history grown bar by bar and tick by tick, as a terminal's chart receives it:
+// `onTick(bar, tick, chart)` for every tick of every bar replayed, then `onBar(bar)` after the
+// bar's last tick; `bar` counts the bars replayed from 0. The chart holds the bars received so far,
+// the newest options.maxBars of them at most, and not the backfilled ones before they appear.
 template <typename OnTick, typename OnBar>
-void ForEachTick(const std::vector<RateInfo>& history, int ticksPerBar, OnTick onTick,
+void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options, OnTick onTick,
                  OnBar onBar) {
   const std::int64_t barSeconds = BarSeconds(history);
-  std::vector<RateInfo> rates;  // the completed bars and the forming one
+  const int firstReplayed = options.backfillBars;
+  const int backfilledAt = firstReplayed + options.backfillAfter;  // a bar of the history
+  std::vector<RateInfo> rates(history.begin(), history.begin() + firstReplayed);
   rates.reserve(history.size());
-  for (std::size_t i = 0; i < history.size(); ++i) {
+  for (std::size_t i = static_cast<std::size_t>(firstReplayed); i < history.size(); ++i) {
     const RateInfo& full = history[i];
     rates.push_back(full);
     RateInfo& forming = rates.back();
-    const std::vector<Tick> ticks = Ticks(full, ticksPerBar);
-    const auto count = static_cast<std::int64_t>(ticks.size());
-    for (std::int64_t t = 0; t < count; ++t) {
+    const int count = static_cast<int>(rates.size());
+    int first = static_cast<int>(i) < backfilledAt ? firstReplayed : 0;
+    if (options.maxBars > 0) first = std::max(first, count - options.maxBars);
+    const int bar = static_cast<int>(i) - firstReplayed;
+    const std::vector<Tick> ticks = Ticks(full, options.ticksPerBar);
+    const auto tickCount = static_cast<std::int64_t>(ticks.size());
+    for (std::int64_t t = 0; t < tickCount; ++t) {
       const Tick& tick = ticks[static_cast<std::size_t>(t)];
       forming.low = tick.low;
       forming.high = tick.high;
       forming.close = tick.price;
-      const auto time = static_cast<std::int32_t>(full.time + barSeconds * t / count);
-      onTick(static_cast<int>(i),
-             TickRates{rates.data(), static_cast<int>(rates.size()), tick.price, time});
+      const auto time = static_cast<std::int32_t>(full.time + barSeconds * t / tickCount);
+      onTick(bar, static_cast<int>(t),
+             TickRates{rates.data() + first, count - first, tick.price, time});
     }
-    onBar(static_cast<int>(i));
+    onBar(bar);
   }
 }
 
 // The caller's side of a replay: the engine's blocks kept from call to call as an expert advisor
-// keeps them, the calls of each tick in the terminal's order, and the orders it opens and closes.
+// keeps them, the chart followed through the caller protocol, the calls of each tick in the
+// terminal's order, and the orders it opens and closes.
 class Replayer {
  public:
-  Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart)
+  Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart,
+           int period)
       : m_options(options),
         m_rows(std::max(1, options.maxOrders)),
         m_regimeStart(regimeStart),
@@ -77,17 +92,19 @@ class Replayer {
         m_storage(1, m_rows),
         m_blocks(m_storage.Blocks()),
         m_tradeOfRow(static_cast<std::size_t>(m_rows), -1),
-        m_lastPrice(static_cast<std::size_t>(m_rows), 0.0) {
+        m_lastPrice(static_cast<std::size_t>(m_rows), 0.0),
+        m_follower("replay", period) {
     std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
     std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
     std::copy(settings.symbolReals.begin(), settings.symbolReals.end(),
               m_storage.symbolReals.begin());
   }
 
-  // One tick of bar `bar`: modes 0, 1 and 2, mode 3 for every open order and its close, then the
-  // orders that the tick's signals open.
-  void Tick(int bar, const TickRates& tick) {
+  // One tick of bar `bar` on `chart`: the engine brought in step with the chart, modes 0, 1 and 2,
+  // mode 3 for every open order and its close, then the orders that the tick's signals open.
+  void Tick(int bar, int tickOfBar, const TickRates& chart) {
     ++m_result.ticks;
+    const TickRates tick = Follow(bar, tickOfBar, chart);
     const Signals signals = CallEngine(tick);
     FollowOrders(bar, tick);
     if (!PastWarmUp(tick)) return;
@@ -118,6 +135,27 @@ class Replayer {
     bool buy = false;
     bool sell = false;
   };
+
+  // The bars the engine is given on this tick: the protocol's buffer, kept in step with the chart
+  // (and the engine's markers with it), or the chart itself by its count.
+  TickRates Follow(int bar, int tickOfBar, const TickRates& chart) {
+    TickRates given = chart;
+    if (m_options.feed == EngineFeed::kProtocol) {
+      const int answer = m_follower.Follow(chart.rates, chart.rateCount, m_blocks);
+      if (answer != Sync::Result::kInStep) {
+        // The chart's bars are in time order and the buffer grows on request: never seen.
+        throw std::logic_error("the caller protocol answered " + std::to_string(answer) +
+                               " on bar " + std::to_string(bar));
+      }
+      if (m_follower.BlockAt(Sync::Block::kRestarted) == 1) {
+        m_result.loads.push_back({bar, tickOfBar, chart.rateCount});
+      }
+      given.rates = m_follower.Rates();
+      given.rateCount = m_follower.Count();
+    }
+    m_result.largestChart = std::max(m_result.largestChart, given.rateCount);
+    return given;
+  }
 
   double Call(int mode, const TickRates& tick, int orderType = 0, int orderIndex = 0) {
     ++m_result.callsByMode[static_cast<std::size_t>(mode)];
@@ -237,6 +275,7 @@ class Replayer {
   bool m_openedBuy = false;
   bool m_openedSell = false;
   bool m_pastWarmUp = false;  // an order could open on some tick so far
+  Sync::Follower<RateInfo> m_follower;
   ReplayResult m_result;
 };
 
@@ -276,6 +315,48 @@ OrderGate GateOf(const Settings& settings) {
   gate.rsi0Levels =
       settings.Plain(Plain::kRsi0Threshold) > 0 && settings.Replicated(Replicated::kRsi0Period) > 0;
   return gate;
+}
+
+ChartNeed SmallestChart(const Settings& settings) {
+  ChartNeed need{Status::kShortHistoryBars, "the engine reports a short history (status " +
+                                                std::to_string(Status::kShortHistory) + ") below " +
+                                                std::to_string(Status::kShortHistoryBars) +
+                                                " bars"};
+  const auto take = [&](int bars, const std::string& what) {
+    if (bars > need.bars) need = {bars, what};
+  };
+  const auto value = [&](const std::string& name, int method = -1) {
+    return settings.Value(SettingNamed(name), method);
+  };
+  // A line or an RSI line reads the bars of its period behind the newest values it recomputes (4
+  // on a new bar); with fewer bars a smoothed line or an RSI starts over on every new bar.
+  constexpr int kRecomputed = 5;
+  const auto period = [&](const std::string& name, int bars, bool on) {
+    if (!on || bars <= 0) return;
+    take(bars + kRecomputed, name + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
+                                 " bars of the period behind the newest values that the engine "
+                                 "recomputes on a new bar");
+  };
+  const int line1 = value("line1Period");
+  period("line0Period", value("line0Period"), true);
+  period("line1Period", line1 == 0 ? kLine1DefaultPeriod : line1, true);
+  period("rsi0Period", value("rsi0Period"), value("rsi0Threshold") > 0);
+  period("rsi1Period", value("rsi1Period"), value("rsi1Threshold") > 0);
+  // A scan of n completed bars needs them beside the forming bar.
+  const auto scan = [&](const std::string& name, int method = -1) {
+    const int bars = value(name, method);
+    if (bars <= 0) return;
+    const std::string key = method < 0 ? name : name + "[" + std::to_string(method) + "]";
+    take(bars + 1, key + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
+                       " completed bars it scans and the forming bar");
+  };
+  scan("limitLowBars");
+  scan("limitHighBars");
+  scan("breakoutBars");
+  if (value("regimeFlag") == 1) scan("breakoutBarsAlt");
+  const int m = value("exitMethod");
+  if (m >= 1 && m <= kLastExitMethod && value("methodFixed", m) != 1) scan("methodBars", m);
+  return need;
 }
 
 std::vector<Tick> Ticks(const RateInfo& bar, int count) {
@@ -328,16 +409,32 @@ std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   return ticks;
 }
 
+int BackfillBar(const ReplayOptions& options) {
+  return options.backfillBars > 0 ? options.backfillAfter : -1;
+}
+
 ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
                  const ReplayOptions& options,
                  const std::function<void(std::size_t done)>& progress) {
+  const std::int64_t size = static_cast<std::int64_t>(history.size());
+  if (options.backfillBars < 0 || options.backfillAfter < 0 ||
+      (options.backfillBars > 0 &&
+       std::int64_t{options.backfillBars} + options.backfillAfter >= size)) {
+    throw InputError("the backfill of the oldest " + std::to_string(options.backfillBars) +
+                     " bars after " + std::to_string(options.backfillAfter) +
+                     " bars of the run needs a history of more than " +
+                     std::to_string(std::int64_t{options.backfillBars} + options.backfillAfter) +
+                     " bars; it has " + std::to_string(size));
+  }
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
-  Replayer replayer(settings, options, regime ? history.front().time : 0);
+  const int period = static_cast<int>(BarSeconds(history) / 60);
+  Replayer replayer(settings, options, regime ? history.front().time : 0, period);
+  const auto first = static_cast<std::size_t>(options.backfillBars);
   ForEachTick(
-      history, options.ticksPerBar,
-      [&](int bar, const TickRates& tick) { replayer.Tick(bar, tick); },
+      history, options,
+      [&](int bar, int tick, const TickRates& chart) { replayer.Tick(bar, tick, chart); },
       [&](int bar) {
-        replayer.EndBar(history[static_cast<std::size_t>(bar)]);
+        replayer.EndBar(history[first + static_cast<std::size_t>(bar)]);
         if (progress) progress(static_cast<std::size_t>(bar) + 1);
       });
   return replayer.TakeResult();

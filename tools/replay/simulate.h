@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -12,11 +13,34 @@
 
 namespace Replay {
 
+// How the engine is given the chart on each tick.
+enum class EngineFeed {
+  // Through the caller protocol (VrSyncRates): the engine's bars and markers follow the chart
+  // whatever it does (grows, slides under a cap, gets older bars loaded).
+  kProtocol,
+  // The chart's bars passed by their count alone, as callers did before the protocol: right on a
+  // chart that only grows; on a capped chart the lines drift. Kept for comparisons.
+  kCountOnly,
+};
+
 struct ReplayOptions {
   int ticksPerBar = 4;     // ticks per bar: the close moves from the open through the range
   int maxOrders = 3;       // open orders at most at the same time
   int orderLifeBars = 48;  // an order still open after this many bars is closed at the price
+  // The terminal's "Max bars in chart": the chart holds the newest maxBars bars at most (0: all).
+  int maxBars = 0;
+  // Older bars loaded in the middle of the run, as a terminal backfills its history: the oldest
+  // backfillBars bars of the history are not on the chart at first (the run starts after them),
+  // and they appear on the first tick of the run's bar backfillAfter (counted from 0, as the
+  // table's rows). 0 backfillBars: the whole history is there from the start.
+  int backfillBars = 0;
+  int backfillAfter = 0;
+  EngineFeed feed = EngineFeed::kProtocol;
 };
+
+// The run's bar (counted from the first bar replayed) whose first tick the older bars are loaded
+// on, or -1 without a backfill.
+int BackfillBar(const ReplayOptions& options);
 
 enum class CloseReason {
   kOpen,       // still open at the end of the history
@@ -71,15 +95,26 @@ struct BarRecord {
   bool warmUp = false;           // no tick of this bar or an earlier one could open an order
 };
 
+// A tick on which the caller protocol loaded the chart's history from scratch, with the engine's
+// work zeroed: the first tick of the run, and every change of the history that is not a new bar
+// or a slide (older bars loaded, for example).
+struct HistoryLoad {
+  int bar = 0;        // the run's bar, counted from the first bar replayed
+  int tick = 0;       // the tick of the bar, from 0
+  int chartBars = 0;  // bars on the chart then
+};
+
 struct ReplayResult {
-  std::vector<BarRecord> bars;
+  std::vector<BarRecord> bars;  // one per bar replayed: the history after options.backfillBars
   std::vector<Trade> trades;
   std::array<long long, 4> callsByMode{};
   long long ticks = 0;
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;
   int sellSignalBars = 0;
-  int warmUpBars = 0;  // bars before the first tick on which an order could open
+  int warmUpBars = 0;              // bars before the first tick on which an order could open
+  std::vector<HistoryLoad> loads;  // with EngineFeed::kProtocol
+  int largestChart = 0;            // the most bars the engine was given at once
 };
 
 // When orders may open: on a tick at which the engine reports a full history (status 0) and the
@@ -91,9 +126,24 @@ struct OrderGate {
 };
 OrderGate GateOf(const Settings& settings);
 
-// Replays `history` (oldest first) bar by bar. On each of a bar's ticks: mode 0, mode 1 for the
-// buy and the sell side, mode 2 for both sides, mode 3 for every open order; then orders are
-// closed and opened. `progress` is called with the number of bars done.
+// The fewest bars a capped chart (ReplayOptions::maxBars) must hold for the engine to give, bar
+// by bar, the levels of an uncapped one, and the setting that asks for them. On each tick the
+// engine recomputes the newest few values of a line from the bars of its period, starts a
+// smoothed line or an RSI over again when its period reaches back to the chart's oldest bars, and
+// scans its channels' completed bars; below 30 bars it reports a short history.
+struct ChartNeed {
+  int bars = 0;
+  std::string what;  // "line1Period = 50: ...", or why the engine needs 30 bars
+};
+ChartNeed SmallestChart(const Settings& settings);
+
+// Replays `history` (oldest first) bar by bar, as the terminal's chart shows it: the completed
+// bars and the forming one, at most options.maxBars of them, without the backfilled bars until
+// they appear. On each of a bar's ticks the chart is brought in step with the engine (through the
+// caller protocol unless options.feed says otherwise), then: mode 0, mode 1 for the buy and the
+// sell side, mode 2 for both sides, mode 3 for every open order; then orders are closed and
+// opened. `progress` is called with the number of bars done. Throws InputError for a backfill that
+// leaves no bar of the history to replay it on.
 ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
                  const ReplayOptions& options,
                  const std::function<void(std::size_t done)>& progress = {});

@@ -86,6 +86,38 @@ void WriteOrders(std::ostream& out, const TradeStats& s, const ReplayOptions& op
          "work, not a backtest\n";
 }
 
+// The chart the engine followed, when it was not the whole history growing bar by bar: the cap,
+// the backfill, and every tick on which the history was loaded from scratch after the first.
+void WriteChart(std::ostream& out, const ReplayResult& result, const ReplayOptions& options) {
+  const auto at = [&](int bar) {
+    return "bar " + std::to_string(bar) + " (" +
+           FormatTime(result.bars[static_cast<std::size_t>(bar)].bar.time) + ")";
+  };
+  if (options.maxBars > 0) {
+    out << "terminal chart: the newest " << options.maxBars
+        << " bars at most (Max bars in chart); the engine was given " << result.largestChart
+        << " at most\n";
+  }
+  if (options.backfillBars > 0) {
+    out << "backfill: the oldest " << options.backfillBars << " bars of the history appear on "
+        << at(BackfillBar(options)) << " of the run\n";
+  }
+  const std::size_t restarts = result.loads.empty() ? 0 : result.loads.size() - 1;
+  if (options.maxBars == 0 && options.backfillBars == 0 && restarts == 0) return;
+  out << "engine restarts: " << restarts;
+  if (restarts == 0) {
+    out << " (the history was loaded once, on the first tick)\n";
+    return;
+  }
+  out << " (the history loaded from scratch, the engine's work zeroed):";
+  for (std::size_t i = 1; i < result.loads.size(); ++i) {
+    const HistoryLoad& load = result.loads[i];
+    out << (i == 1 ? " " : "; ") << at(load.bar) << " tick " << load.tick << ", " << load.chartBars
+        << " bars on the chart";
+  }
+  out << '\n';
+}
+
 }  // namespace
 
 void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings& settings,
@@ -96,6 +128,7 @@ void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings&
       << result.ticks << " ticks)\n";
   out << "engine calls: mode 0 " << result.callsByMode[0] << ", mode 1 " << result.callsByMode[1]
       << ", mode 2 " << result.callsByMode[2] << ", mode 3 " << result.callsByMode[3] << '\n';
+  WriteChart(out, result, options);
   if (result.shortHistoryBars > 0) {
     out << "short history (status " << Status::kShortHistory << "): " << result.shortHistoryBars
         << " bars at the start\n";
