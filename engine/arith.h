@@ -25,6 +25,21 @@ inline int WrapDiv(int a, int b) {
   return a / b;
 }
 
+// a + b as x86's addsd computes it with `a` first: where both are NaN, the result is a's NaN
+// (quieted), where one is, that one. The compiler may otherwise swap the operands of an addition
+// (an addition commutes in every other respect), which would make the surviving NaN depend on the
+// build. Every addition whose two operands can both be NaN goes through here, in the order that
+// decides which NaN the engine returns. (SSE2 intrinsics would not pin it: the packed ones are
+// plain vector additions to the compiler.)
+inline double AddFirst(double a, double b) {
+#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+  __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+#else
+  return a + b;
+#endif
+}
+
 // a / b with IEEE 754 results (infinity or NaN) also where b is zero.
 inline double Divide(double a, double b) {
   if (b != 0.0) return a / b;

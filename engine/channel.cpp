@@ -77,14 +77,14 @@ void UpdateChannel(const Call& call) {
   const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));
   const int lowBars = call.Plain(Plain::kLimitLowBars);
   const int highBars = call.Plain(Plain::kLimitHighBars);
-  if (lowBars > 0) limit[0] = (LowestLow(call, lowBars) + shift) - limitOffset;
-  if (highBars > 0) limit[1] = (HighestHigh(call, highBars) - shift) + limitOffset;
+  if (lowBars > 0) limit[0] = AddFirst(LowestLow(call, lowBars), shift) - limitOffset;
+  if (highBars > 0) limit[1] = AddFirst(HighestHigh(call, highBars) - shift, limitOffset);
 
   // Row 16 switches the breakout levels, also when the alternate bar count is in force.
   if (call.Plain(Plain::kBreakoutBars) > 0) {
     const double breakoutOffset = call.Distance(call.Replicated(Replicated::kBreakoutOffset));
-    breakout[0] = (HighestHigh(call, channel.bars) - shift) + breakoutOffset;
-    breakout[1] = (LowestLow(call, channel.bars) + shift) - breakoutOffset;
+    breakout[0] = AddFirst(HighestHigh(call, channel.bars) - shift, breakoutOffset);
+    breakout[1] = AddFirst(LowestLow(call, channel.bars), shift) - breakoutOffset;
   }
 }
 

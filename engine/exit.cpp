@@ -133,7 +133,7 @@ double ExitLevel(const Call& call) {
   const bool rsiBound = call.Plain(Plain::kRsi0Threshold) > 0;
   switch (call.orderType) {
     case OrderType::kBuy: {
-      double v = d * pointSize + openPrice;
+      double v = AddFirst(d * pointSize, openPrice);
       // Not above the upper channel edge, not below the upper RSI level of line 0; a level of 0.0
       // is absent and leaves v as it is.
       if (channelBound) v = MinPositive(v, call.breakoutLevels[0]);

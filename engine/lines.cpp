@@ -49,12 +49,12 @@ void Simple(double* line, int period, const Source& price, Index d, int last, in
   Index i = std::max(d - 1, p);
   if (p > 1) {
     for (Index n = 0; n < p - 1; ++n) {
-      sum += price(i);
+      sum = AddFirst(sum, price(i));
       i -= 1;
     }
   }
   while (i >= 0) {
-    sum += price(i);
+    sum = AddFirst(sum, price(i));
     if (i < kStored) line[i] = sum / period;
     sum -= price(i + p - 1);
     i -= 1;
@@ -71,7 +71,7 @@ void Exponential(double* line, int period, const Source& price, Index d, int las
   i = std::min(i, kStored - 2);
   for (; i >= 0; --i) {
     if (i == fullStart) line[i + 1] = price(i + 1);
-    line[i] = alpha * price(i) + (1 - alpha) * line[i + 1];
+    line[i] = AddFirst(alpha * price(i), (1 - alpha) * line[i + 1]);
   }
 }
 
@@ -88,11 +88,12 @@ void Smoothed(double* line, int period, const Source& price, Index d) {
   while (i >= 0) {
     if (i == seed) {
       for (Index j = 0; j < p; ++j) {
-        sum += price(i + j);
+        sum = AddFirst(sum, price(i + j));
         if (i + j < kStored) line[i + j] = 0.0;
       }
     } else if (i + 1 < kStored) {
-      sum = price(i) + older * line[i + 1];
+      // The older neighbour's term first: where both are NaN, its NaN is the one kept.
+      sum = AddFirst(older * line[i + 1], price(i));
     }
     if (i < kStored) line[i] = sum / period;
     // From the seed down to shift 300 the sum is only carried and nothing is stored.
@@ -112,8 +113,8 @@ void LinearWeighted(double* line, int period, const Source& price, Index d, int 
   for (Index w = 1; w <= p; ++w) {
     const double value = price(i);
     wsum += w;
-    wtotal += static_cast<double>(w) * value;
-    sum += value;
+    wtotal = AddFirst(wtotal, static_cast<double>(w) * value);
+    sum = AddFirst(sum, value);
     i -= 1;
   }
   i += 1;
@@ -123,8 +124,9 @@ void LinearWeighted(double* line, int period, const Source& price, Index d, int 
     if (i == 0) break;
     i -= 1;
     const double pnew = price(i);
-    wtotal = period * pnew + wtotal - sum;
-    sum = sum - price(i + p) + pnew;
+    // The running total first: where both are NaN, its NaN is the one kept.
+    wtotal = AddFirst(wtotal, period * pnew) - sum;
+    sum = AddFirst(sum - price(i + p), pnew);
   }
   if (last < 1 && p > 1) ClearTail(line, rateCount, period);
 }
@@ -147,11 +149,11 @@ double AppliedPrice(const RateInfo* rates, int rateCount, int shift, int priceCo
     case Price::kLow:
       return bar.low;
     case Price::kMedian:
-      return (bar.high + bar.low) * 0.5;
+      return AddFirst(bar.high, bar.low) * 0.5;
     case Price::kTypical:
-      return (bar.low + bar.high + bar.close) / 3.0;
+      return AddFirst(AddFirst(bar.low, bar.high), bar.close) / 3.0;
     default:  // Price::kWeighted
-      return (bar.low + bar.high + 2 * bar.close) * 0.25;
+      return AddFirst(AddFirst(bar.low, bar.high), 2 * bar.close) * 0.25;
   }
 }
 

@@ -99,10 +99,11 @@ void UpdateRsi(const Call& call) {
         double downSum = 0.0;
         for (Index j = Index{rateCount} - 2; j >= seed; --j) {
           const double d = price(j) - price(j + 1);
+          // A fall adds -d to the down sum, as a subtraction: a NaN change keeps its sign.
           if (d > 0) {
             upSum += d;
           } else {
-            downSum += -d;
+            downSum = downSum - d;
           }
         }
         avgGain = upSum / period;
@@ -116,8 +117,9 @@ void UpdateRsi(const Call& call) {
         } else {
           l = -d;
         }
-        avgGain = (g + older * gain[i + 1]) / period;
-        avgLoss = (l + older * loss[i + 1]) / period;
+        // The older neighbour's term first: where both are NaN, its NaN is the one kept.
+        avgGain = AddFirst(older * gain[i + 1], g) / period;
+        avgLoss = AddFirst(older * loss[i + 1], l) / period;
       }
       // Where the older neighbour is not stored (i + 1 >= 300) the averages are carried over
       // unchanged and this bar's change is not applied.
@@ -141,8 +143,8 @@ void UpdateRsi(const Call& call) {
     const double ratio = Divide(g1, l1);
     const double a = c1 + (r1 - ratio) * (l1 * q);
     const double b = c1 + (r2 - ratio) * (l1 * q);
-    const double c = c1 - Divide(g1 * q, r1) + l1 * q;
-    const double d = c1 - Divide(g1 * q, r2) + l1 * q;
+    const double c = AddFirst(c1 - Divide(g1 * q, r1), l1 * q);
+    const double d = AddFirst(c1 - Divide(g1 * q, r2), l1 * q);
     // A NaN candidate loses both comparisons.
     levels[0] = b < d ? b : d;
     levels[1] = c < a ? a : c;
