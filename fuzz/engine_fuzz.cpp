@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/arith.h"
+#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 
@@ -502,13 +503,15 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
     orderInts.Poison();
     orderReals.Poison();
     orderTimes.Poison();
-    const double result = dllMF(
-        mode, settings.data.get(), limitLevels.data.get(), breakoutLevels.data.get(),
-        bandLevels.data.get(), rsiLevels.data.get(), rsiBuffers.data.get(),
+    const CallerBlocks blocks{
+        settings.data.get(),       limitLevels.data.get(),    breakoutLevels.data.get(),
+        bandLevels.data.get(),     rsiLevels.data.get(),      rsiBuffers.data.get(),
         rsiLossBuffers.data.get(), rsiGainBuffers.data.get(), lineBuffers.data.get(),
-        engineState.data.get(), symbolInts.data.get(), symbolReals.data.get(),
-        symbolTimes.data.get(), orderInts.data.get(), orderReals.data.get(), orderTimes.data.get(),
-        nullRates ? nullptr : rates.get(), count, symbolIndex, orderType, orderIndex, 0, "fuzz");
+        engineState.data.get(),    symbolInts.data.get(),     symbolReals.data.get(),
+        symbolTimes.data.get(),    orderInts.data.get(),      orderReals.data.get(),
+        orderTimes.data.get()};
+    const double result = Invoke(blocks, mode, nullRates ? nullptr : rates.get(), count,
+                                 Target{symbolIndex, orderType, orderIndex});
     settings.Unpoison();
     symbolInts.Unpoison();
     symbolReals.Unpoison();

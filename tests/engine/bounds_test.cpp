@@ -107,48 +107,25 @@ struct ExactBlocks {
   int rateCount;
   int orderType = 0;
 
-  int& At(int row, int slot) { return settings[row * Layout::kSettingsSlots + slot]; }
-  void SetReplicated(int row, int value) {
-    for (int n = Layout::kFirstCopySlot; n <= Layout::kLastCopySlot; ++n) At(row, n) = value;
-  }
-  int& SymbolInt(int e) { return symbolInts[kSymbol * Layout::kSymbolRowLength + e]; }
-  double& SymbolReal(int e) { return symbolReals[kSymbol * Layout::kSymbolRowLength + e]; }
-  int& SymbolTime(int e) { return symbolTimes[kSymbol * Layout::kSymbolRowLength + e]; }
-  int& OrderInt(int e) { return orderInts[kOrder * Layout::kOrderRowLength + e]; }
-  double& OrderReal(int e) { return orderReals[kOrder * Layout::kOrderRowLength + e]; }
-  int& OrderTime(int e) { return orderTimes[kOrder * Layout::kOrderRowLength + e]; }
+  int& At(int row, int slot) { return View().Setting(row, slot); }
+  void SetReplicated(int row, int value) { View().SetReplicated(row, value); }
+  int& SymbolInt(int e) { return View().SymbolInt(kSymbol, e); }
+  double& SymbolReal(int e) { return View().SymbolReal(kSymbol, e); }
+  int& SymbolTime(int e) { return View().SymbolTime(kSymbol, e); }
+  int& OrderInt(int e) { return View().OrderInt(kOrder, e); }
+  double& OrderReal(int e) { return View().OrderReal(kOrder, e); }
+  int& OrderTime(int e) { return View().OrderTime(kOrder, e); }
 
-  double Run(int mode) {
-    return dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
-                 bandLevels.data(), rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(),
-                 rsiGainBuffers.data(), lineBuffers.data(), engineState.data(), symbolInts.data(),
-                 symbolReals.data(), symbolTimes.data(), orderInts.data(), orderReals.data(),
-                 orderTimes.data(), history.data(), rateCount, kSymbol, orderType, kOrder, 0, "");
+  CallerBlocks View() {
+    return CallerBlocks{
+        settings.data(),    limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
+        rsiLevels.data(),   rsiBuffers.data(),  rsiLossBuffers.data(), rsiGainBuffers.data(),
+        lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
+        symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
   }
-  Call MakeCall(int n = 1) {
-    return Call{settings.data(),
-                limitLevels.data(),
-                breakoutLevels.data(),
-                bandLevels.data(),
-                rsiLevels.data(),
-                rsiBuffers.data(),
-                rsiLossBuffers.data(),
-                rsiGainBuffers.data(),
-                lineBuffers.data(),
-                engineState.data(),
-                symbolInts.data(),
-                symbolReals.data(),
-                symbolTimes.data(),
-                orderInts.data(),
-                orderReals.data(),
-                orderTimes.data(),
-                history.data(),
-                rateCount,
-                kSymbol,
-                orderType,
-                kOrder,
-                n};
-  }
+  Target Targets() const { return {kSymbol, orderType, kOrder}; }
+  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Targets()); }
+  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Targets(), n); }
   bool Intact() const {
     return settings.Intact() && limitLevels.Intact() && breakoutLevels.Intact() &&
            bandLevels.Intact() && rsiLevels.Intact() && rsiBuffers.Intact() &&
