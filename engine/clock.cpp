@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+// The engine's one use of the support library: the error object of a failed conversion.
 #include "utils/error.h"
 #else
 #include <chrono>
@@ -14,6 +15,14 @@ namespace Engine {
 
 #if defined(_WIN32)
 
+namespace {
+
+// Builds the error object of a failed system call from GetLastError: its construction writes the
+// description to the debugger output. It is never thrown: no exception may reach the host.
+void TraceLastError() { const Utils::CUtilsError error(Utils::HResultFromLastError()); }
+
+}  // namespace
+
 bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -21,8 +30,7 @@ bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
 
   FILETIME fileTime;
   if (!SystemTimeToFileTime(&now, &fileTime)) {
-    // Built for its trace in the debugger output; never thrown into the host.
-    Utils::CUtilsError error(Utils::HResultFromLastError());
+    TraceLastError();
     return false;
   }
   const std::uint64_t ticks =
