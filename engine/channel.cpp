@@ -1,7 +1,7 @@
 // The price channel of the completed bars: the limit and breakout levels of mode 0 and the breakout
 // entry test of mode 1.
 
-#include "engine/levels.h"
+#include "engine/channel.h"
 
 namespace Engine {
 

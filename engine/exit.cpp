@@ -2,9 +2,12 @@
 // methods, bounded and capped by the age and regime ladders, applied to the open price and bounded
 // by the breakout channel edge and the RSI level of line 0.
 
+#include "engine/exit.h"
+
 #include <climits>
 
-#include "engine/levels.h"
+#include "engine/channel.h"
+#include "engine/pending.h"
 
 namespace Engine {
 

@@ -1,8 +1,8 @@
 // The pending-order price of mode 2, combined from the levels that the last mode-0 call stored.
 
-#include <initializer_list>
+#include "engine/pending.h"
 
-#include "engine/levels.h"
+#include <initializer_list>
 
 namespace Engine {
 

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
+#include "engine/channel.h"
+#include "engine/exit.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {

@@ -1,6 +1,8 @@
 // The exit distance (methods, bounds, age and regime ladders, extra points) and the exit level of
 // mode 3.
 
+#include "engine/exit.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {

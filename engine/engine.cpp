@@ -1,19 +1,21 @@
-// dllMF: the common steps of every call, then the operation of its mode.
+// dllMF (engine.h): the common steps of every call, then the operation of its mode.
 
-#include "engine/call.h"
+#include "engine/engine.h"
 
 #include <cstdint>
 
+#include "engine/call.h"
+#include "engine/channel.h"
 #include "engine/clock.h"
 #include "engine/copy_index.h"
-#include "engine/levels.h"
+#include "engine/exit.h"
 #include "engine/lines.h"
+#include "engine/pending.h"
+#include "engine/rsi.h"
 
 namespace Engine {
 
 namespace {
-
-thread_local std::uint32_t randomState = 1;
 
 // Writes the six clock fields into settings and, unless the conversion failed, the Unix time into
 // row 0 of symbolTimes. Returns false when the conversion failed.
@@ -37,16 +39,6 @@ bool StampClock(int* settings, int* symbolTimes) {
 }
 
 }  // namespace
-
-int NextRandom15() {
-  randomState = randomState * 214013u + 2531011u;
-  return static_cast<int>((randomState >> 16) & 0x7FFFu);
-}
-
-int DrawCopyIndex() {
-  // r / 32768 is exact in double, so the integer form gives the same floor.
-  return 1 + NextRandom15() * 9 / 32768;
-}
 
 }  // namespace Engine
 

@@ -1,0 +1,40 @@
+// Linear-weighted moving average: a running weighted total, moved one bar at a time by adding P
+// times the new price and subtracting the plain sum of the window.
+
+#include "engine/lwma.h"
+
+#include <cstdint>
+
+#include "engine/arith.h"
+
+namespace Engine {
+
+void LinearWeightedLine(double* line, int period, const PriceSource& price, Index d, int last) {
+  const Index p = period;
+  // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
+  std::int64_t wsum = 0;
+  double wtotal = 0.0;
+  double sum = 0.0;
+  Index i = std::max(d - 1, p);
+  for (Index w = 1; w <= p; ++w) {
+    const double value = price(i);
+    wsum += w;
+    wtotal = AddFirst(wtotal, static_cast<double>(w) * value);
+    sum = AddFirst(sum, value);
+    i -= 1;
+  }
+  i += 1;
+  const double weights = static_cast<double>(wsum);
+  for (;;) {
+    if (i < kStored) line[i] = Divide(wtotal, weights);
+    if (i == 0) break;
+    i -= 1;
+    const double pnew = price(i);
+    // The running total first: where both are NaN, its NaN is the one kept.
+    wtotal = AddFirst(wtotal, period * pnew) - sum;
+    sum = AddFirst(sum - price(i + p), pnew);
+  }
+  if (last < 1 && p > 1) ClearTail(line, price.rateCount, period);
+}
+
+}  // namespace Engine

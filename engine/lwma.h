@@ -1,0 +1,15 @@
+// Linear-weighted moving average.
+#pragma once
+
+#include "engine/price.h"
+
+namespace Engine {
+
+// Recomputes the linear-weighted moving average of `price` in `line` (one stored row): weights 1
+// (oldest bar of the window) to P (newest), divided by P(P + 1) / 2, with the weighted total and
+// the plain sum of the window kept running. Like the simple average, the pass starts its window at
+// shift max(d - 1, P), d = rateCount - last, and a pass from the oldest bar (last < 1) clears the
+// shifts whose window reaches past it.
+void LinearWeightedLine(double* line, int period, const PriceSource& price, Index d, int last);
+
+}  // namespace Engine
