@@ -9,7 +9,7 @@ namespace {
 
 // min(n, rateCount - 1), and at least 1: shift 1 always takes part.
 int LastShift(const Call& call, int n) {
-  const int last = n < call.rateCount - 1 ? n : call.rateCount - 1;
+  const int last = n < call.RateCount() - 1 ? n : call.RateCount() - 1;
   return last < 1 ? 1 : last;
 }
 
@@ -62,9 +62,9 @@ double HighestHigh(const Call& call, int n) {
   return highest;
 }
 
-void UpdateChannel(const Call& call) {
-  double* const limit = call.limitLevels;
-  double* const breakout = call.breakoutLevels;
+void UpdateChannel(Call& call) {
+  double* const limit = call.LimitLevels();
+  double* const breakout = call.BreakoutLevels();
   limit[0] = 0.0;
   limit[1] = 0.0;
   breakout[0] = 0.0;
@@ -89,7 +89,7 @@ void UpdateChannel(const Call& call) {
 }
 
 double EntrySignal(const Call& call) {
-  const int side = call.orderType;
+  const int side = call.OrderType();
   if (side != OrderType::kBuy && side != OrderType::kSell) return 0.0;
   if (!HasCompletedBar(call)) return 0.0;
 

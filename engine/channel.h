@@ -8,7 +8,7 @@ namespace Engine {
 
 // True when the history holds a completed bar (shift 1). The channel, the entry signal and the
 // bar-scanning exit methods need one; below two bars they give no level, no signal and no base.
-inline bool HasCompletedBar(const Call& call) { return call.rateCount >= 2; }
+inline bool HasCompletedBar(const Call& call) { return call.RateCount() >= 2; }
 
 // The smallest low and the largest high of the completed bars at shifts 1 to min(n, rateCount - 1);
 // shift 1 always takes part, and a NaN never replaces the running value. Without a completed bar
@@ -17,7 +17,7 @@ double LowestLow(const Call& call, int n);
 double HighestHigh(const Call& call, int n);
 
 // Mode 0: limitLevels and breakoutLevels.
-void UpdateChannel(const Call& call);
+void UpdateChannel(Call& call);
 
 // Mode 1: 1.0 when the current price has broken out of the channel by the entry distance.
 double EntrySignal(const Call& call);

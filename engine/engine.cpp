@@ -63,11 +63,10 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
     if (mode > Mode::kLastMode) mode = Mode::kUpdate;
     if (!StampClock(settings, symbolTimes)) return 0.0;
 
-    const Call call{settings,   limitLevels,    breakoutLevels, bandLevels,  rsiLevels,
-                    rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState,
-                    symbolInts, symbolReals,    symbolTimes,    orderInts,   orderReals,
-                    orderTimes, rates,          rateCount,      symbolIndex, orderType,
-                    orderIndex, copyIndex};
+    Call call{settings,       limitLevels,    breakoutLevels, bandLevels,  rsiLevels,  rsiBuffers,
+              rsiLossBuffers, rsiGainBuffers, lineBuffers,    engineState, symbolInts, symbolReals,
+              symbolTimes,    orderInts,      orderReals,     orderTimes,  rates,      rateCount,
+              symbolIndex,    orderType,      orderIndex,     copyIndex};
     switch (mode) {
       case Mode::kUpdate:
         if (call.Plain(Plain::kHoldA) != 0 || call.Plain(Plain::kHoldB) != 0) return 0.0;

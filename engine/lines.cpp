@@ -44,7 +44,7 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
   }
 }
 
-void UpdateLines(const Call& call) {
+void UpdateLines(Call& call) {
   struct LineRows {
     int period, method, price, lowerDistance, upperDistance, marker;
   };
@@ -56,7 +56,7 @@ void UpdateLines(const Call& call) {
   };
   constexpr int kLine1DefaultPeriod = 8;
 
-  const int rateCount = call.rateCount;
+  const int rateCount = call.RateCount();
   for (int k = 0; k < Layout::kLineCount; ++k) {
     const LineRows& rows = kLines[k];
     int period = call.Replicated(rows.period);
@@ -67,12 +67,12 @@ void UpdateLines(const Call& call) {
     const int method = call.Replicated(rows.method);
     const int priceCode = call.Replicated(rows.price);
 
-    double* const band = call.bandLevels + 2 * k;
+    double* const band = call.BandLevels() + 2 * k;
     band[0] = 0.0;
     band[1] = 0.0;
 
-    int& marker = call.engineState[rows.marker];
-    double* const line = call.lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
+    int& marker = call.Marker(rows.marker);
+    double* const line = call.LineRow(k);
     const std::int64_t newBars = std::int64_t{rateCount} - 2 - marker;
     if (rateCount > period && newBars > 0) ShiftNewest(line, newBars);
 
@@ -81,7 +81,7 @@ void UpdateLines(const Call& call) {
       continue;
     }
     const int last = marker > 0 ? marker - 1 : 0;
-    ComputeLine(call.lineBuffers, k, period, method, priceCode, call.rates, rateCount, last);
+    ComputeLine(call.LineBuffers(), k, period, method, priceCode, call.Rates(), rateCount, last);
 
     // A NaN or a value of 0 or less at shift 1 gives no band levels.
     const double base = line[1];

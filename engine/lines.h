@@ -13,6 +13,6 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
                  const RateInfo* rates, int rateCount, int last);
 
 // Mode 0: both moving-average lines, their band levels and markers.
-void UpdateLines(const Call& call);
+void UpdateLines(Call& call);
 
 }  // namespace Engine

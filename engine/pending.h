@@ -11,7 +11,7 @@ double MaxPositive(double a, double b, double c = 0.0, double d = 0.0, double e 
 // The smallest of the values that are above 0.0, 0.0 if none is; a NaN never wins.
 double MinPositive(double a, double b, double c = 0.0, double d = 0.0, double e = 0.0);
 
-// Mode 2: the pending-order price for call.orderType.
+// Mode 2: the pending-order price for the call's order type.
 double PendingPrice(const Call& call);
 
 }  // namespace Engine

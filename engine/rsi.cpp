@@ -133,13 +133,13 @@ void PriceLevels(double c1, double g1, double l1, int period, int threshold, dou
   levels[1] = c < a ? a : c;
 }
 
-void UpdateRsiLine(const Call& call, int r) {
-  const int rateCount = call.rateCount;
+void UpdateRsiLine(Call& call, int r) {
+  const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
   const int period = call.Replicated(rows.period);
   // Period 0, and any negative period, switches the line off: nothing of it changes.
   if (period <= 0) return;
-  double* const levels = call.rsiLevels + 2 * r;
+  double* const levels = call.RsiLevels() + 2 * r;
   const int threshold = call.Plain(rows.threshold);
   if (threshold <= 0) {
     levels[0] = 0.0;
@@ -147,16 +147,15 @@ void UpdateRsiLine(const Call& call, int r) {
     return;
   }
 
-  const std::ptrdiff_t row = std::ptrdiff_t{r} * Layout::kLineLength;
-  const RsiLine line{call.rsiBuffers + row, call.rsiLossBuffers + row, call.rsiGainBuffers + row};
-  int& marker = call.engineState[rows.marker];
+  const RsiLine line{call.RsiRow(r), call.RsiLossRow(r), call.RsiGainRow(r)};
+  int& marker = call.Marker(rows.marker);
   ShiftLine(line, Index{rateCount} - 2 - marker);
   if (rateCount <= period) {
     marker = WrapSub(rateCount, 2);
     return;
   }
 
-  const PriceSource price{call.rates, rateCount, call.Replicated(rows.price)};
+  const PriceSource price{call.Rates(), rateCount, call.Replicated(rows.price)};
   const Index seed = Index{rateCount} - period - 1;  // 0 or more: rateCount > period
   Index start = marker < period ? seed : Index{rateCount} - marker - 1;
   // A pass that would start among the unstored shifts has no stored averages to continue from
@@ -175,7 +174,7 @@ void UpdateRsiLine(const Call& call, int r) {
 
 }  // namespace
 
-void UpdateRsi(const Call& call) {
+void UpdateRsi(Call& call) {
   for (int r = 0; r < Layout::kLineCount; ++r) UpdateRsiLine(call, r);
 }
 

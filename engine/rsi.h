@@ -6,6 +6,6 @@
 namespace Engine {
 
 // Mode 0: both RSI lines (Wilder smoothing of gains and losses), their price levels and markers.
-void UpdateRsi(const Call& call);
+void UpdateRsi(Call& call);
 
 }  // namespace Engine

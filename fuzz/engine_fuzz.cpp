@@ -60,10 +60,10 @@ class Picker {
 
 class RandomPicker : public Picker {
  public:
-  explicit RandomPicker(std::uint64_t seed) : state_(seed) {}
+  explicit RandomPicker(std::uint64_t seed) : m_state(seed) {}
   int Range(int lo, int hi) override {
     // splitmix64
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
@@ -72,21 +72,21 @@ class RandomPicker : public Picker {
   }
 
  private:
-  std::uint64_t state_;
+  std::uint64_t m_state;
 };
 
 // Draws from the input while it lasts, then from a generator seeded from the input, so that a
 // short input still makes a varied call sequence.
 class InputPicker : public Picker {
  public:
-  InputPicker(FuzzedDataProvider& in, std::uint64_t seed) : in_(in), rest_(seed) {}
+  InputPicker(FuzzedDataProvider& in, std::uint64_t seed) : m_in(in), m_rest(seed) {}
   int Range(int lo, int hi) override {
-    return in_.remaining_bytes() > 0 ? in_.ConsumeIntegralInRange(lo, hi) : rest_.Range(lo, hi);
+    return m_in.remaining_bytes() > 0 ? m_in.ConsumeIntegralInRange(lo, hi) : m_rest.Range(lo, hi);
   }
 
  private:
-  FuzzedDataProvider& in_;
-  RandomPicker rest_;
+  FuzzedDataProvider& m_in;
+  RandomPicker m_rest;
 };
 
 // An int setting: mostly from its useful range, sometimes one of the values that break careless
