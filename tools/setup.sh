@@ -36,3 +36,26 @@ if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
   "$WINESERVER" -w
   touch "$WINEPREFIX/.valdrem-ready"
 fi
+
+# Tulip Indicators' C sources (the npm package tulind ships them in external/), for the benchmark
+# that compares the engine with them (bench/). Only into the build folder: never into the
+# repository or the DLL. A machine without the registry goes on without the benchmark.
+tulip="$root/build/third_party/tulind"
+if [ ! -f "$tulip/external/tiamalgamation.c" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get install -y -qq --no-install-recommends npm >/dev/null || true
+  fi
+  echo "setup: fetching Tulip Indicators (npm package tulind) into $tulip"
+  work=$(mktemp -d)
+  if (cd "$work" && npm pack --silent tulind@0.8.20 >/dev/null 2>&1) &&
+      tar -xzf "$work"/tulind-0.8.20.tgz -C "$work"; then
+    mkdir -p "$tulip"
+    rm -rf "$tulip/external"
+    cp -r "$work/package/external" "$work/package/LICENSE" "$tulip/"
+  else
+    echo "setup: Tulip Indicators not fetched; the comparison benchmark will not be built"
+  fi
+  rm -rf "$work"
+fi
