@@ -24,20 +24,19 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
   if (period < 1 || rateCount <= period || k < 0 || k >= Layout::kLineCount) return;
   if (last < 0) last = 0;
   double* const line = lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
-  const PriceSource price{rates, rateCount, priceCode};
   const Index d = Index{rateCount} - last;
   switch (method) {
     case Method::kSimple:
-      SimpleLine(line, period, price, d, last);
+      SimpleLine(line, period, rates, rateCount, priceCode, d, last);
       break;
     case Method::kExponential:
-      ExponentialLine(line, period, price, d, last);
+      ExponentialLine(line, period, rates, rateCount, priceCode, d, last);
       break;
     case Method::kSmoothed:
-      SmoothedLine(line, period, price, d);
+      SmoothedLine(line, period, rates, rateCount, priceCode, d);
       break;
     case Method::kLinearWeighted:
-      LinearWeightedLine(line, period, price, d, last);
+      LinearWeightedLine(line, period, rates, rateCount, priceCode, d, last);
       break;
     default:
       break;

@@ -9,7 +9,10 @@
 
 namespace Engine {
 
-void LinearWeightedLine(double* line, int period, const PriceSource& price, Index d, int last) {
+namespace {
+
+template <typename Prices>
+void Compute(double* line, int period, const Prices& price, Index d, int last) {
   const Index p = period;
   // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
   std::int64_t wsum = 0;
@@ -34,7 +37,16 @@ void LinearWeightedLine(double* line, int period, const PriceSource& price, Inde
     wtotal = AddFirst(wtotal, period * pnew) - sum;
     sum = AddFirst(sum - price(i + p), pnew);
   }
-  if (last < 1 && p > 1) ClearTail(line, price.rateCount, period);
+  if (last < 1 && p > 1) ClearTail(line, price.RateCount(), period);
+}
+
+}  // namespace
+
+void LinearWeightedLine(double* line, int period, const RateInfo* rates, int rateCount,
+                        int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) {
+    Compute(line, period, PriceSeries<decltype(formula)>(rates, rateCount), d, last);
+  });
 }
 
 }  // namespace Engine

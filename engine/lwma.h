@@ -10,6 +10,7 @@ namespace Engine {
 // the plain sum of the window kept running. Like the simple average, the pass starts its window at
 // shift max(d - 1, P), d = rateCount - last, and a pass from the oldest bar (last < 1) clears the
 // shifts whose window reaches past it.
-void LinearWeightedLine(double* line, int period, const PriceSource& price, Index d, int last);
+void LinearWeightedLine(double* line, int period, const RateInfo* rates, int rateCount,
+                        int priceCode, Index d, int last);
 
 }  // namespace Engine

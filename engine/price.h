@@ -1,9 +1,13 @@
 // The applied price of a bar: what a moving-average or RSI line follows, by applied-price code.
+//
+// A line resolves its price code once: WithPriceFormula hands its loop the formula of the code as
+// a type of its own, so that every price read in the loop is a field load or two additions, with
+// no switch and no range check per read.
 #pragma once
 
-#include <algorithm>
-
+#include "engine/arith.h"
 #include "engine/engine.h"
+#include "engine/layout.h"
 #include "engine/line_storage.h"
 
 namespace Engine {
@@ -12,17 +16,77 @@ namespace Engine {
 // 5 typical, 6 weighted; any other code 0.0). Shifts past the oldest bar read the oldest bar.
 double AppliedPrice(const RateInfo* rates, int rateCount, int shift, int priceCode);
 
-// The applied prices of one history, by shift, for the line computations.
-struct PriceSource {
-  const RateInfo* rates;
-  int rateCount;
-  int priceCode;
+// The formulas, one per code. The additions keep the written order (AddFirst: which NaN survives).
+struct ClosePrice {
+  double operator()(const RateInfo& bar) const { return bar.close; }
+};
+struct OpenPrice {
+  double operator()(const RateInfo& bar) const { return bar.open; }
+};
+struct HighPrice {
+  double operator()(const RateInfo& bar) const { return bar.high; }
+};
+struct LowPrice {
+  double operator()(const RateInfo& bar) const { return bar.low; }
+};
+struct MedianPrice {
+  double operator()(const RateInfo& bar) const { return AddFirst(bar.high, bar.low) * 0.5; }
+};
+struct TypicalPrice {
+  double operator()(const RateInfo& bar) const {
+    return AddFirst(AddFirst(bar.low, bar.high), bar.close) / 3.0;
+  }
+};
+struct WeightedPrice {
+  double operator()(const RateInfo& bar) const {
+    return AddFirst(AddFirst(bar.low, bar.high), 2 * bar.close) * 0.25;
+  }
+};
+struct NoPrice {  // codes outside 0 to 6
+  double operator()(const RateInfo&) const { return 0.0; }
+};
+
+// Calls `work` with the formula of `priceCode`.
+template <typename Work>
+void WithPriceFormula(int priceCode, Work&& work) {
+  switch (priceCode) {
+    case Price::kClose:
+      return work(ClosePrice{});
+    case Price::kOpen:
+      return work(OpenPrice{});
+    case Price::kHigh:
+      return work(HighPrice{});
+    case Price::kLow:
+      return work(LowPrice{});
+    case Price::kMedian:
+      return work(MedianPrice{});
+    case Price::kTypical:
+      return work(TypicalPrice{});
+    case Price::kWeighted:
+      return work(WeightedPrice{});
+    default:
+      return work(NoPrice{});
+  }
+}
+
+// The applied prices of one history (at least one bar) by shift: shifts past the oldest bar read
+// the oldest bar. Shifts are never negative.
+template <typename Formula>
+class PriceSeries {
+ public:
+  PriceSeries(const RateInfo* rates, int rateCount)
+      : m_oldest(rates), m_oldestShift(rateCount - 1), m_rateCount(rateCount) {}
 
   double operator()(Index shift) const {
-    // Shifts beyond the int range read the oldest bar, as every shift past it does.
-    const Index clamped = std::min<Index>(shift, rateCount);
-    return AppliedPrice(rates, rateCount, static_cast<int>(clamped), priceCode);
+    const Index s = shift < m_oldestShift ? shift : m_oldestShift;
+    return Formula{}(m_oldest[m_oldestShift - s]);
   }
+  int RateCount() const { return m_rateCount; }
+
+ private:
+  const RateInfo* m_oldest;  // shift oldestShift
+  Index m_oldestShift;
+  int m_rateCount;
 };
 
 }  // namespace Engine

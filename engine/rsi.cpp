@@ -63,10 +63,11 @@ void ClearFirstPass(double* rsi, int rateCount, Index period) {
 
 // The seed: the plain means of the P changes from the oldest bar forward (shifts rateCount - 2 down
 // to `seed`).
-Averages SeedAverages(const PriceSource& price, Index seed, int period) {
+template <typename Prices>
+Averages SeedAverages(const Prices& price, Index seed, int period) {
   double upSum = 0.0;
   double downSum = 0.0;
-  for (Index j = Index{price.rateCount} - 2; j >= seed; --j) {
+  for (Index j = Index{price.RateCount()} - 2; j >= seed; --j) {
     const double d = price(j) - price(j + 1);
     // A fall adds -d to the down sum, as a subtraction: a NaN change keeps its sign.
     if (d > 0) {
@@ -95,8 +96,8 @@ Averages SmoothAverages(const Averages& older, double change, double olderWeight
 // The smoothing from shift `start` down to 0: the seed where i reaches it, Wilder's step where the
 // older neighbour's averages are stored, and the averages carried unchanged where they are not
 // (i + 1 >= 300: that bar's change is not applied).
-void SmoothLine(const RsiLine& line, const PriceSource& price, Index start, Index seed,
-                int period) {
+template <typename Prices>
+void SmoothLine(const RsiLine& line, const Prices& price, Index start, Index seed, int period) {
   const double older = static_cast<double>(period - 1);
   Averages averages{0.0, 0.0};
   for (Index i = start; i >= 0; --i) {
@@ -155,7 +156,6 @@ void UpdateRsiLine(Call& call, int r) {
     return;
   }
 
-  const PriceSource price{call.Rates(), rateCount, call.Replicated(rows.price)};
   const Index seed = Index{rateCount} - period - 1;  // 0 or more: rateCount > period
   Index start = marker < period ? seed : Index{rateCount} - marker - 1;
   // A pass that would start among the unstored shifts has no stored averages to continue from
@@ -166,9 +166,11 @@ void UpdateRsiLine(Call& call, int r) {
     firstPass = true;
   }
   if (firstPass) ClearFirstPass(line.rsi, rateCount, period);
-  SmoothLine(line, price, start, seed, period);
-
-  PriceLevels(price(1), line.gain[1], line.loss[1], period, threshold, levels);
+  WithPriceFormula(call.Replicated(rows.price), [&](auto formula) {
+    const PriceSeries<decltype(formula)> price(call.Rates(), rateCount);
+    SmoothLine(line, price, start, seed, period);
+    PriceLevels(price(1), line.gain[1], line.loss[1], period, threshold, levels);
+  });
   marker = WrapSub(rateCount, 2);
 }
 

@@ -6,7 +6,10 @@
 
 namespace Engine {
 
-void SimpleLine(double* line, int period, const PriceSource& price, Index d, int last) {
+namespace {
+
+template <typename Prices>
+void Compute(double* line, int period, const Prices& price, Index d, int last) {
   const Index p = period;
   double sum = 0.0;
   Index i = std::max(d - 1, p);
@@ -22,7 +25,16 @@ void SimpleLine(double* line, int period, const PriceSource& price, Index d, int
     sum -= price(i + p - 1);
     i -= 1;
   }
-  if (last < 1 && p > 1) ClearTail(line, price.rateCount, period);
+  if (last < 1 && p > 1) ClearTail(line, price.RateCount(), period);
+}
+
+}  // namespace
+
+void SimpleLine(double* line, int period, const RateInfo* rates, int rateCount, int priceCode,
+                Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) {
+    Compute(line, period, PriceSeries<decltype(formula)>(rates, rateCount), d, last);
+  });
 }
 
 }  // namespace Engine

@@ -7,10 +7,13 @@
 
 namespace Engine {
 
-void SmoothedLine(double* line, int period, const PriceSource& price, Index d) {
+namespace {
+
+template <typename Prices>
+void Compute(double* line, int period, const Prices& price, Index d) {
   const Index p = period;
   double sum = 0.0;
-  const Index seed = Index{price.rateCount} - p;
+  const Index seed = Index{price.RateCount()} - p;
   Index i = std::min(seed, d);
   if (i < 0) return;
   // A pass that starts among the unstored shifts without reaching its seed would carry a sum it
@@ -32,6 +35,15 @@ void SmoothedLine(double* line, int period, const PriceSource& price, Index d) {
     if (i > kStored) i = kStored;
     i -= 1;
   }
+}
+
+}  // namespace
+
+void SmoothedLine(double* line, int period, const RateInfo* rates, int rateCount, int priceCode,
+                  Index d) {
+  WithPriceFormula(priceCode, [&](auto formula) {
+    Compute(line, period, PriceSeries<decltype(formula)>(rates, rateCount), d);
+  });
 }
 
 }  // namespace Engine
