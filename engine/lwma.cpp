@@ -3,6 +3,7 @@
 
 #include "engine/lwma.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "engine/arith.h"
@@ -11,15 +12,16 @@ namespace Engine {
 
 namespace {
 
-template <typename Prices>
+// I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
+template <typename I, typename Prices>
 void Compute(double* line, int period, const Prices& price, Index d, int last) {
-  const Index p = period;
+  const I p = period;
   // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
   std::int64_t wsum = 0;
   double wtotal = 0.0;
   double sum = 0.0;
-  Index i = std::max(d - 1, p);
-  for (Index w = 1; w <= p; ++w) {
+  I i = static_cast<I>(std::max<Index>(d - 1, p));
+  for (I w = 1; w <= p; ++w) {
     const double value = price(i);
     wsum += w;
     wtotal = AddFirst(wtotal, static_cast<double>(w) * value);
@@ -45,7 +47,13 @@ void Compute(double* line, int period, const Prices& price, Index d, int last) {
 void LinearWeightedLine(double* line, int period, const RateInfo* rates, int rateCount,
                         int priceCode, Index d, int last) {
   WithPriceFormula(priceCode, [&](auto formula) {
-    Compute(line, period, PriceSeries<decltype(formula)>(rates, rateCount), d, last);
+    const PriceSeries<decltype(formula)> price(rates, rateCount);
+    // Every shift read lies below rateCount + P.
+    if (Index{rateCount} + period < INT_MAX) {
+      Compute<int>(line, period, price, d, last);
+    } else {
+      Compute<Index>(line, period, price, d, last);
+    }
   });
 }
 

@@ -70,23 +70,22 @@ void WithPriceFormula(int priceCode, Work&& work) {
 }
 
 // The applied prices of one history (at least one bar) by shift: shifts past the oldest bar read
-// the oldest bar. Shifts are never negative.
+// the oldest bar. Shifts are never negative; an int shift keeps the arithmetic in 32 bits.
 template <typename Formula>
 class PriceSeries {
  public:
   PriceSeries(const RateInfo* rates, int rateCount)
-      : m_oldest(rates), m_oldestShift(rateCount - 1), m_rateCount(rateCount) {}
+      : m_newest(rates + (rateCount - 1)), m_oldestShift(rateCount - 1) {}
 
-  double operator()(Index shift) const {
-    const Index s = shift < m_oldestShift ? shift : m_oldestShift;
-    return Formula{}(m_oldest[m_oldestShift - s]);
+  template <typename Shift>
+  double operator()(Shift shift) const {
+    return Formula{}(m_newest[-(shift < m_oldestShift ? shift : Shift{m_oldestShift})]);
   }
-  int RateCount() const { return m_rateCount; }
+  int RateCount() const { return m_oldestShift + 1; }
 
  private:
-  const RateInfo* m_oldest;  // shift oldestShift
-  Index m_oldestShift;
-  int m_rateCount;
+  const RateInfo* m_newest;  // shift 0
+  int m_oldestShift;
 };
 
 }  // namespace Engine

@@ -2,19 +2,22 @@
 
 #include "engine/sma.h"
 
+#include <climits>
+
 #include "engine/arith.h"
 
 namespace Engine {
 
 namespace {
 
-template <typename Prices>
+// I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
+template <typename I, typename Prices>
 void Compute(double* line, int period, const Prices& price, Index d, int last) {
-  const Index p = period;
+  const I p = period;
   double sum = 0.0;
-  Index i = std::max(d - 1, p);
+  I i = static_cast<I>(std::max<Index>(d - 1, p));
   if (p > 1) {
-    for (Index n = 0; n < p - 1; ++n) {
+    for (I n = 0; n < p - 1; ++n) {
       sum = AddFirst(sum, price(i));
       i -= 1;
     }
@@ -33,7 +36,13 @@ void Compute(double* line, int period, const Prices& price, Index d, int last) {
 void SimpleLine(double* line, int period, const RateInfo* rates, int rateCount, int priceCode,
                 Index d, int last) {
   WithPriceFormula(priceCode, [&](auto formula) {
-    Compute(line, period, PriceSeries<decltype(formula)>(rates, rateCount), d, last);
+    const PriceSeries<decltype(formula)> price(rates, rateCount);
+    // Every shift read lies below rateCount + P.
+    if (Index{rateCount} + period < INT_MAX) {
+      Compute<int>(line, period, price, d, last);
+    } else {
+      Compute<Index>(line, period, price, d, last);
+    }
   });
 }
 
