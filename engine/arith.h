@@ -2,6 +2,8 @@
 // terminal's do, and a floating division by zero gives the IEEE result without being performed.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,6 +39,16 @@ inline double AddFirst(double a, double b) {
   return a;
 #else
   return a + b;
+#endif
+}
+
+// The same for both lanes of a pair (addpd).
+inline __m128d AddFirst(__m128d a, __m128d b) {
+#if defined(__GNUC__)
+  __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+#else
+  return _mm_add_pd(a, b);
 #endif
 }
 

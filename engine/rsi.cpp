@@ -4,13 +4,18 @@
 // oldest changes of the applied price, then smoothed as avg[i] = ((P - 1) * avg[i + 1] + change) /
 // P; RSI = 100 - 100 / (1 + avgGain / avgLoss), 0.0 where the average loss is 0. As with the
 // moving-average lines, a pass recomputes only the newest shifts; the stored averages at the older
-// neighbour carry the smoothing from call to call. The order of the floating-point operations is
-// part of the result.
+// neighbour carry the smoothing from call to call.
+//
+// The average gain and loss of a line are one SSE2 pair (one multiplication, addition and
+// division per step), and the two lines are smoothed side by side where both have shifts to
+// recompute, so that their two chains of divisions overlap. The order of the floating-point
+// operations of every value is that of the formulas above.
 
 #include "engine/rsi.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cstdint>
 
 #include "engine/line_storage.h"
 #include "engine/price.h"
@@ -28,30 +33,30 @@ constexpr RsiRows kRsiLines[Layout::kLineCount] = {
     {Replicated::kRsi1Period, Replicated::kRsi1Price, Plain::kRsi1Threshold, State::kRsiMarker1},
 };
 
-// The three stored rows of one RSI line.
-struct RsiLine {
-  double* rsi;
-  double* loss;
-  double* gain;
-};
-
-struct Averages {
-  double gain;
-  double loss;
-};
-
 // 100 - 100 / (1 + RS); an average loss of 0 gives 0.0 rather than a division.
 double RsiValue(double avgGain, double avgLoss) {
   if (avgLoss == 0) return 0.0;
   return 100 - Divide(100, avgGain / avgLoss + 1);
 }
 
+// One line's pass: its rows, and what the smoothing loop needs.
+struct RsiPass {
+  double* rsi;
+  double* loss;
+  double* gain;
+  int period;
+  int top;           // the first shift of the smoothing loop (below 299; negative: none)
+  __m128d averages;  // {gain, loss} at shift top + 1
+  // The change of the applied price at shifts 0 to top (price(i) - price(i + 1)).
+  double changes[kStored - 1];
+};
+
 // New bars move the newest values of all three rows.
-void ShiftLine(const RsiLine& line, Index newBars) {
+void ShiftLine(const RsiPass& pass, Index newBars) {
   if (newBars <= 0) return;
-  ShiftNewest(line.gain, newBars);
-  ShiftNewest(line.loss, newBars);
-  ShiftNewest(line.rsi, newBars);
+  ShiftNewest(pass.gain, newBars);
+  ShiftNewest(pass.loss, newBars);
+  ShiftNewest(pass.rsi, newBars);
 }
 
 // A first pass clears the RSI values at rateCount - j for j = 1 to P, wherever they are stored.
@@ -64,7 +69,7 @@ void ClearFirstPass(double* rsi, int rateCount, Index period) {
 // The seed: the plain means of the P changes from the oldest bar forward (shifts rateCount - 2 down
 // to `seed`).
 template <typename Prices>
-Averages SeedAverages(const Prices& price, Index seed, int period) {
+__m128d SeedAverages(const Prices& price, Index seed, int period) {
   double upSum = 0.0;
   double downSum = 0.0;
   for (Index j = Index{price.RateCount()} - 2; j >= seed; --j) {
@@ -76,48 +81,99 @@ Averages SeedAverages(const Prices& price, Index seed, int period) {
       downSum = downSum - d;
     }
   }
-  return {upSum / period, downSum / period};
+  return _mm_set_pd(downSum / period, upSum / period);
 }
 
-// One step of Wilder's smoothing: the change at shift i applied to the averages of shift i + 1.
-Averages SmoothAverages(const Averages& older, double change, double olderWeight, int period) {
-  double g = 0.0;
-  double l = 0.0;
-  if (change > 0) {
-    g = change;
-  } else {
-    l = -change;
-  }
-  // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return {AddFirst(olderWeight * older.gain, g) / period,
-          AddFirst(olderWeight * older.loss, l) / period};
+void Store(const RsiPass& pass, int i, __m128d averages) {
+  _mm_storel_pd(&pass.gain[i], averages);
+  _mm_storeh_pd(&pass.loss[i], averages);
 }
 
-// The smoothing from shift `start` down to 0: the seed where i reaches it, Wilder's step where the
-// older neighbour's averages are stored, and the averages carried unchanged where they are not
-// (i + 1 >= 300: that bar's change is not applied).
+// Prepares the smoothing from `start` down to 0 and returns the price of shift 1. Where the pass
+// reaches the seed, the seed averages are stored at the seed, or carried unchanged to shift 299
+// when the seed lies beyond it (the changes of those bars are not applied); otherwise the pass
+// continues from the averages stored at start + 1.
 template <typename Prices>
-void SmoothLine(const RsiLine& line, const Prices& price, Index start, Index seed, int period) {
-  const double older = static_cast<double>(period - 1);
-  Averages averages{0.0, 0.0};
-  for (Index i = start; i >= 0; --i) {
-    if (i == seed) {
-      averages = SeedAverages(price, seed, period);
-    } else if (i + 1 < kStored) {
-      const double d = price(i) - price(i + 1);
-      averages = SmoothAverages({line.gain[i + 1], line.loss[i + 1]}, d, older, period);
-    }
-    if (i < kStored) {
-      line.gain[i] = averages.gain;
-      line.loss[i] = averages.loss;
-      line.rsi[i] = RsiValue(averages.gain, averages.loss);
-    }
-    // Between the seed and shift 300 the averages are only carried: go straight to 299.
-    if (i > kStored) i = kStored;
+double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
+  if (start == seed) {
+    const __m128d averages = SeedAverages(price, seed, pass.period);
+    const int at = static_cast<int>(std::min(seed, kStored - 1));
+    Store(pass, at, averages);
+    pass.rsi[at] =
+        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
+    pass.averages = averages;
+    pass.top = at - 1;
+  } else {
+    pass.top = static_cast<int>(std::max<Index>(start, -1));
+    if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
   }
+  for (int i = pass.top; i >= 0; --i) pass.changes[i] = price(i) - price(i + 1);
+  return price(1);
 }
 
-// The prices of the current bar at which the RSI would stand at 100 - T and at T, from the close
+// The change d as the pair {gain, loss}: {d, 0} for a rise, {0, -d} otherwise (a NaN change
+// included).
+inline __m128d ChangePair(double d) {
+  const __m128d both = _mm_set1_pd(d);
+  const __m128d negateLoss = _mm_set_pd(-0.0, 0.0);
+  const __m128d keepLoss = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
+  const __m128d rise = _mm_cmpgt_pd(both, _mm_setzero_pd());  // false for a NaN
+  return _mm_and_pd(_mm_xor_pd(both, negateLoss), _mm_xor_pd(rise, keepLoss));
+}
+
+// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
+inline __m128d SmoothStep(__m128d older, double change, __m128d olderWeight, __m128d period) {
+  // The older neighbour's term first: where both are NaN, its NaN is the one kept.
+  return _mm_div_pd(AddFirst(_mm_mul_pd(olderWeight, older), ChangePair(change)), period);
+}
+
+__m128d Splat(double v) { return _mm_set1_pd(v); }
+
+// The smoothing of one line from `from` down to `to`.
+void SmoothAlone(RsiPass& pass, int from, int to) {
+  const __m128d olderWeight = Splat(static_cast<double>(pass.period - 1));
+  const __m128d period = Splat(pass.period);
+  __m128d averages = pass.averages;
+  for (int i = from; i >= to; --i) {
+    averages = SmoothStep(averages, pass.changes[i], olderWeight, period);
+    Store(pass, i, averages);
+    pass.rsi[i] =
+        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
+  }
+  pass.averages = averages;
+}
+
+// The smoothing of both lines from `from` down to 0, side by side. The RSI values of the two lines
+// are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
+void SmoothTogether(RsiPass& a, RsiPass& b, int from) {
+  const __m128d olderA = Splat(static_cast<double>(a.period - 1));
+  const __m128d olderB = Splat(static_cast<double>(b.period - 1));
+  const __m128d periodA = Splat(a.period);
+  const __m128d periodB = Splat(b.period);
+  const __m128d hundred = Splat(100);
+  const __m128d one = Splat(1);
+  __m128d averagesA = a.averages;
+  __m128d averagesB = b.averages;
+  for (int i = from; i >= 0; --i) {
+    averagesA = SmoothStep(averagesA, a.changes[i], olderA, periodA);
+    averagesB = SmoothStep(averagesB, b.changes[i], olderB, periodB);
+    Store(a, i, averagesA);
+    Store(b, i, averagesB);
+    const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
+    const __m128d losses = _mm_unpackhi_pd(averagesA, averagesB);
+    // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
+    // gain / loss + 1 that is 0 gives the infinity that Divide gives).
+    const __m128d value =
+        _mm_sub_pd(hundred, _mm_div_pd(hundred, _mm_add_pd(_mm_div_pd(gains, losses), one)));
+    const __m128d rsi = _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storeh_pd(&b.rsi[i], rsi);
+  }
+  a.averages = averagesA;
+  b.averages = averagesB;
+}
+
+// The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
 // of shift 1 and the averages stored there: [0] the lower, [1] the upper level.
 void PriceLevels(double c1, double g1, double l1, int period, int threshold, double* levels) {
   const double q = static_cast<double>(period - 1);
@@ -134,30 +190,34 @@ void PriceLevels(double c1, double g1, double l1, int period, int threshold, dou
   levels[1] = c < a ? a : c;
 }
 
-void UpdateRsiLine(Call& call, int r) {
+// A line's part before the smoothing: its switches, the move on new bars, the first-pass
+// clearing, the seed. Returns false when the line computes nothing on this call (its levels and
+// marker are then as they must stay).
+bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
   const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
-  const int period = call.Replicated(rows.period);
+  pass.period = call.Replicated(rows.period);
+  pass.averages = _mm_setzero_pd();
+  pass.top = -1;
   // Period 0, and any negative period, switches the line off: nothing of it changes.
-  if (period <= 0) return;
-  double* const levels = call.RsiLevels() + 2 * r;
-  const int threshold = call.Plain(rows.threshold);
-  if (threshold <= 0) {
-    levels[0] = 0.0;
-    levels[1] = 0.0;
-    return;
+  if (pass.period <= 0) return false;
+  if (call.Plain(rows.threshold) <= 0) {
+    call.RsiLevels()[2 * r] = 0.0;
+    call.RsiLevels()[2 * r + 1] = 0.0;
+    return false;
   }
-
-  const RsiLine line{call.RsiRow(r), call.RsiLossRow(r), call.RsiGainRow(r)};
+  pass.rsi = call.RsiRow(r);
+  pass.loss = call.RsiLossRow(r);
+  pass.gain = call.RsiGainRow(r);
   int& marker = call.Marker(rows.marker);
-  ShiftLine(line, Index{rateCount} - 2 - marker);
-  if (rateCount <= period) {
+  ShiftLine(pass, Index{rateCount} - 2 - marker);
+  if (rateCount <= pass.period) {
     marker = WrapSub(rateCount, 2);
-    return;
+    return false;
   }
 
-  const Index seed = Index{rateCount} - period - 1;  // 0 or more: rateCount > period
-  Index start = marker < period ? seed : Index{rateCount} - marker - 1;
+  const Index seed = Index{rateCount} - pass.period - 1;  // 0 or more: rateCount > period
+  Index start = marker < pass.period ? seed : Index{rateCount} - marker - 1;
   // A pass that would start among the unstored shifts has no stored averages to continue from
   // (it would carry averages it never computed): it runs as a first pass from the seed.
   bool firstPass = marker < 1;
@@ -165,19 +225,44 @@ void UpdateRsiLine(Call& call, int r) {
     start = seed;
     firstPass = true;
   }
-  if (firstPass) ClearFirstPass(line.rsi, rateCount, period);
+  if (firstPass) ClearFirstPass(pass.rsi, rateCount, pass.period);
   WithPriceFormula(call.Replicated(rows.price), [&](auto formula) {
-    const PriceSeries<decltype(formula)> price(call.Rates(), rateCount);
-    SmoothLine(line, price, start, seed, period);
-    PriceLevels(price(1), line.gain[1], line.loss[1], period, threshold, levels);
+    c1 = Prepare(pass, PriceSeries<decltype(formula)>(call.Rates(), rateCount), start, seed);
   });
-  marker = WrapSub(rateCount, 2);
+  return true;
+}
+
+void FinishLine(Call& call, int r, const RsiPass& pass, double c1) {
+  const RsiRows& rows = kRsiLines[r];
+  PriceLevels(c1, pass.gain[1], pass.loss[1], pass.period, call.Plain(rows.threshold),
+              call.RsiLevels() + 2 * r);
+  call.Marker(rows.marker) = WrapSub(call.RateCount(), 2);
 }
 
 }  // namespace
 
 void UpdateRsi(Call& call) {
-  for (int r = 0; r < Layout::kLineCount; ++r) UpdateRsiLine(call, r);
+  RsiPass passes[Layout::kLineCount];
+  double c1[Layout::kLineCount] = {};
+  bool active[Layout::kLineCount];
+  for (int r = 0; r < Layout::kLineCount; ++r) active[r] = PrepareLine(call, r, passes[r], c1[r]);
+
+  if (active[0] && active[1]) {
+    // The line with more shifts to go runs alone down to the other's first shift.
+    RsiPass& a = passes[0];
+    RsiPass& b = passes[1];
+    RsiPass& ahead = a.top >= b.top ? a : b;
+    const int common = std::min(a.top, b.top);
+    SmoothAlone(ahead, ahead.top, common + 1);
+    if (common >= 0) SmoothTogether(a, b, common);
+  } else {
+    for (int r = 0; r < Layout::kLineCount; ++r) {
+      if (active[r]) SmoothAlone(passes[r], passes[r].top, 0);
+    }
+  }
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (active[r]) FinishLine(call, r, passes[r], c1[r]);
+  }
 }
 
 }  // namespace Engine
