@@ -15,6 +15,12 @@ inline bool HasCompletedBar(const Call& call) { return call.RateCount() >= 2; }
 // (fewer than two bars) no bar is read and the result is 0.0.
 double LowestLow(const Call& call, int n);
 double HighestHigh(const Call& call, int n);
+// Both from one scan.
+struct BarExtremes {
+  double low;
+  double high;
+};
+BarExtremes LowestAndHighest(const Call& call, int n);
 
 // Mode 0: limitLevels and breakoutLevels.
 void UpdateChannel(Call& call);

@@ -30,8 +30,9 @@ int BaseDistance(const Call& call, int m) {
   const int bars = call.At(MethodTable::kMethodBars, m);
   const double pct = call.At(MethodTable::kMethodPercent, m);
   const double pointSize = call.PointSize();
-  const double hh = HighestHigh(call, bars);
-  const double ll = LowestLow(call, bars);
+  const BarExtremes extremes = LowestAndHighest(call, bars);
+  const double hh = extremes.high;
+  const double ll = extremes.low;
   double range = 0.0;
   if (m < kFirstRoomMethod) {
     range = hh - ll;
