@@ -37,6 +37,28 @@ constexpr std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The date of day `days` (0 is 1970-01-01) by 32-bit arithmetic alone, for the clock: the same era
+// arithmetic as CivilFromDays, equal to it over the whole range 0 <= days < kCivil32Days (years
+// 1970 to 4840; an exhaustive test checks every day).
+inline constexpr std::uint32_t kCivil32Days = 1u << 20;
+struct CivilDate32 {
+  int year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
+constexpr CivilDate32 CivilFromDays32(std::uint32_t days) {
+  const std::uint32_t shifted = days + 719468;
+  const std::uint32_t era = shifted / 146097;
+  const std::uint32_t dayOfEra = shifted - era * 146097;
+  const std::uint32_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::uint32_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  return {static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0), month, day};
+}
+
 // Floor division of Unix seconds into days and the second of the day (0 to 86399).
 constexpr std::int64_t DayOfUnixTime(std::int64_t unixSeconds) {
   return (unixSeconds >= 0 ? unixSeconds : unixSeconds - 86399) / 86400;
@@ -45,5 +67,7 @@ constexpr std::int64_t DayOfUnixTime(std::int64_t unixSeconds) {
 static_assert(DaysFromCivil(1970, 1, 1) == 0 && CivilFromDays(0).year == 1970);
 static_assert(CivilFromDays(DaysFromCivil(2000, 2, 29)).day == 29);
 static_assert(CivilFromDays(-1).year == 1969 && CivilFromDays(-1).month == 12);
+static_assert(CivilFromDays32(11016).year == 2000 && CivilFromDays32(11016).month == 2 &&
+              CivilFromDays32(11016).day == 29);
 
 }  // namespace Engine
