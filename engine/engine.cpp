@@ -70,10 +70,15 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
     switch (mode) {
       case Mode::kUpdate:
         if (call.Plain(Plain::kHoldA) != 0 || call.Plain(Plain::kHoldB) != 0) return 0.0;
-        UpdateLines(call);
-        UpdateChannel(call);
-        UpdateRsi(call);
-        return 0.0;
+        {
+          // The moving-average lines, the channel, the RSI lines. The lines' stored shifts are
+          // stepped together with the RSI smoothing; their outputs are independent of each other.
+          MovingAverageUpdate lines(call);
+          UpdateChannel(call);
+          UpdateRsi(call, &lines);
+          lines.Finish(call);
+          return 0.0;
+        }
       case Mode::kEntrySignal:
         return EntrySignal(call);
       case Mode::kPendingPrice:

@@ -17,6 +17,47 @@
 
 namespace Engine {
 
+namespace {
+
+struct LineRows {
+  int period, method, price, lowerDistance, upperDistance, marker;
+};
+constexpr LineRows kLines[Layout::kLineCount] = {
+    {Replicated::kLine0Period, Replicated::kLine0Method, Replicated::kLine0Price,
+     Plain::kLine0LowerDistance, Plain::kLine0UpperDistance, State::kLineMarker0},
+    {Replicated::kLine1Period, Replicated::kLine1Method, Replicated::kLine1Price,
+     Plain::kLine1LowerDistance, Plain::kLine1UpperDistance, State::kLineMarker1},
+};
+constexpr int kLine1DefaultPeriod = 8;
+
+// The period of line k: period 0 switches line 0 off and gives line 1 its default period; a
+// negative period switches either line off (0 returned).
+int LinePeriod(const Call& call, int k) {
+  const int period = call.Replicated(kLines[k].period);
+  if (period == 0 && k == 1) return kLine1DefaultPeriod;
+  return period > 0 ? period : 0;
+}
+
+// Begins a pass of `method` over `line`; a method code outside 0 to 3 gives no steps.
+LineSteps BeginLine(double* line, int period, int method, int priceCode, const RateInfo* rates,
+                    int rateCount, int last) {
+  const Index d = Index{rateCount} - last;
+  switch (method) {
+    case Method::kSimple:
+      return BeginSimpleLine(line, period, rates, rateCount, priceCode, d, last);
+    case Method::kExponential:
+      return BeginExponentialLine(line, period, rates, rateCount, priceCode, d, last);
+    case Method::kSmoothed:
+      return BeginSmoothedLine(line, period, rates, rateCount, priceCode, d);
+    case Method::kLinearWeighted:
+      return BeginLinearWeightedLine(line, period, rates, rateCount, priceCode, d, last);
+    default:
+      return LineSteps{};
+  }
+}
+
+}  // namespace
+
 void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
                  const RateInfo* rates, int rateCount, int last) {
   // The caller gives a period of at least 1 and a history longer than it; anything else has no
@@ -24,48 +65,18 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
   if (period < 1 || rateCount <= period || k < 0 || k >= Layout::kLineCount) return;
   if (last < 0) last = 0;
   double* const line = lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
-  const Index d = Index{rateCount} - last;
-  switch (method) {
-    case Method::kSimple:
-      SimpleLine(line, period, rates, rateCount, priceCode, d, last);
-      break;
-    case Method::kExponential:
-      ExponentialLine(line, period, rates, rateCount, priceCode, d, last);
-      break;
-    case Method::kSmoothed:
-      SmoothedLine(line, period, rates, rateCount, priceCode, d);
-      break;
-    case Method::kLinearWeighted:
-      LinearWeightedLine(line, period, rates, rateCount, priceCode, d, last);
-      break;
-    default:
-      break;
-  }
+  LineSteps steps = BeginLine(line, period, method, priceCode, rates, rateCount, last);
+  if (steps.Top() >= 0) steps.Steps(steps.Top(), 0);
+  steps.Finish();
 }
 
-void UpdateLines(Call& call) {
-  struct LineRows {
-    int period, method, price, lowerDistance, upperDistance, marker;
-  };
-  static constexpr LineRows kLines[Layout::kLineCount] = {
-      {Replicated::kLine0Period, Replicated::kLine0Method, Replicated::kLine0Price,
-       Plain::kLine0LowerDistance, Plain::kLine0UpperDistance, State::kLineMarker0},
-      {Replicated::kLine1Period, Replicated::kLine1Method, Replicated::kLine1Price,
-       Plain::kLine1LowerDistance, Plain::kLine1UpperDistance, State::kLineMarker1},
-  };
-  constexpr int kLine1DefaultPeriod = 8;
-
+MovingAverageUpdate::MovingAverageUpdate(Call& call) {
   const int rateCount = call.RateCount();
   for (int k = 0; k < Layout::kLineCount; ++k) {
     const LineRows& rows = kLines[k];
-    int period = call.Replicated(rows.period);
-    // Period 0 switches line 0 off and gives line 1 its default period; a negative period
-    // switches either line off. A line that is off keeps its values, band levels and marker.
-    if (period == 0 && k == 1) period = kLine1DefaultPeriod;
-    if (period <= 0) continue;
-    const int method = call.Replicated(rows.method);
-    const int priceCode = call.Replicated(rows.price);
-
+    const int period = LinePeriod(call, k);
+    // A line that is off keeps its values, band levels and marker.
+    if (period == 0) continue;
     double* const band = call.BandLevels() + 2 * k;
     band[0] = 0.0;
     band[1] = 0.0;
@@ -74,23 +85,49 @@ void UpdateLines(Call& call) {
     double* const line = call.LineRow(k);
     const std::int64_t newBars = std::int64_t{rateCount} - 2 - marker;
     if (rateCount > period && newBars > 0) ShiftNewest(line, newBars);
-
     if (rateCount <= period || marker < 0) {
+      // No values on this call; band levels 0.0.
       marker = WrapSub(rateCount, 2);
       continue;
     }
     const int last = marker > 0 ? marker - 1 : 0;
-    ComputeLine(call.LineBuffers(), k, period, method, priceCode, call.Rates(), rateCount, last);
+    m_lines[k].computing = true;
+    m_lines[k].steps = BeginLine(line, period, call.Replicated(rows.method),
+                                 call.Replicated(rows.price), call.Rates(), rateCount, last);
+  }
+}
 
-    // A NaN or a value of 0 or less at shift 1 gives no band levels.
-    const double base = line[1];
+int MovingAverageUpdate::Top() const {
+  int top = -1;
+  for (const Line& l : m_lines) {
+    if (l.computing && l.steps.Top() > top) top = l.steps.Top();
+  }
+  return top;
+}
+
+void MovingAverageUpdate::Steps(int from, int to) {
+  for (Line& l : m_lines) {
+    const int first = l.steps.Top() < from ? l.steps.Top() : from;
+    if (l.computing && first >= to) l.steps.Steps(first, to);
+  }
+}
+
+void MovingAverageUpdate::Finish(Call& call) {
+  for (int k = 0; k < Layout::kLineCount; ++k) {
+    if (!m_lines[k].computing) continue;
+    const LineRows& rows = kLines[k];
+    m_lines[k].steps.Finish();
+    // Band levels at a distance from the value at shift 1; a NaN or a value of 0 or less gives
+    // none.
+    const double base = call.LineRow(k)[1];
     if (base > 0.0) {
+      double* const band = call.BandLevels() + 2 * k;
       const int lower = call.Plain(rows.lowerDistance);
       const int upper = call.Plain(rows.upperDistance);
       if (lower > 0) band[0] = base - call.Distance(lower);
       if (upper > 0) band[1] = base + call.Distance(upper);
     }
-    marker = WrapSub(rateCount, 2);
+    call.Marker(rows.marker) = WrapSub(call.RateCount(), 2);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/call.h"
+#include "engine/line_steps.h"
 
 namespace Engine {
 
@@ -12,7 +13,25 @@ namespace Engine {
 void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
                  const RateInfo* rates, int rateCount, int last);
 
-// Mode 0: both moving-average lines, their band levels and markers.
-void UpdateLines(Call& call);
+// Mode 0 for both moving-average lines, in three parts, so that the lines' stored shifts can be
+// stepped alongside the RSI smoothing: the constructor reads the settings, moves the lines on new
+// bars and begins each line that computes; Steps steps every line that reaches the shifts `from`
+// down to `to`; Finish writes the band levels and markers. Between them the lines' rows, band
+// levels and markers belong to this object.
+class MovingAverageUpdate {
+ public:
+  explicit MovingAverageUpdate(Call& call);
+  // The highest shift that a line still has to step; -1: none.
+  int Top() const;
+  void Steps(int from, int to);
+  void Finish(Call& call);
+
+ private:
+  struct Line {
+    bool computing = false;
+    LineSteps steps;
+  };
+  Line m_lines[Layout::kLineCount];
+};
 
 }  // namespace Engine

@@ -107,7 +107,14 @@ double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
     pass.top = static_cast<int>(std::max<Index>(start, -1));
     if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
   }
-  for (int i = pass.top; i >= 0; --i) pass.changes[i] = price(i) - price(i + 1);
+  // The changes at shifts 0 to top, each price read once (the newer price of one change is the
+  // older of the next).
+  double newer = price(0);
+  for (int i = 0; i <= pass.top; ++i) {
+    const double older = price(i + 1);
+    pass.changes[i] = newer - older;
+    newer = older;
+  }
   return price(1);
 }
 
@@ -129,7 +136,7 @@ inline __m128d SmoothStep(__m128d older, double change, __m128d olderWeight, __m
 
 __m128d Splat(double v) { return _mm_set1_pd(v); }
 
-// The smoothing of one line from `from` down to `to`.
+// One line's smoothing from `from` down to `to`.
 void SmoothAlone(RsiPass& pass, int from, int to) {
   const __m128d olderWeight = Splat(static_cast<double>(pass.period - 1));
   const __m128d period = Splat(pass.period);
@@ -143,9 +150,9 @@ void SmoothAlone(RsiPass& pass, int from, int to) {
   pass.averages = averages;
 }
 
-// The smoothing of both lines from `from` down to 0, side by side. The RSI values of the two lines
+// Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
 // are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
-void SmoothTogether(RsiPass& a, RsiPass& b, int from) {
+void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
   const __m128d olderA = Splat(static_cast<double>(a.period - 1));
   const __m128d olderB = Splat(static_cast<double>(b.period - 1));
   const __m128d periodA = Splat(a.period);
@@ -154,7 +161,7 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from) {
   const __m128d one = Splat(1);
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
-  for (int i = from; i >= 0; --i) {
+  for (int i = from; i >= to; --i) {
     averagesA = SmoothStep(averagesA, a.changes[i], olderA, periodA);
     averagesB = SmoothStep(averagesB, b.changes[i], olderB, periodB);
     Store(a, i, averagesA);
@@ -171,6 +178,25 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from) {
   }
   a.averages = averagesA;
   b.averages = averagesB;
+}
+
+// The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
+// reach a shift.
+void Smooth(RsiPass* passes, const bool* active, int from, int to) {
+  RsiPass& a = passes[0];
+  RsiPass& b = passes[1];
+  const int topA = active[0] ? std::min(a.top, from) : -1;
+  const int topB = active[1] ? std::min(b.top, from) : -1;
+  if (topA >= to && topB >= to) {
+    RsiPass& ahead = topA >= topB ? a : b;
+    const int common = std::min(topA, topB);
+    if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
+    SmoothTogether(a, b, common, to);
+  } else if (topA >= to) {
+    SmoothAlone(a, topA, to);
+  } else if (topB >= to) {
+    SmoothAlone(b, topB, to);
+  }
 }
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
@@ -241,24 +267,22 @@ void FinishLine(Call& call, int r, const RsiPass& pass, double c1) {
 
 }  // namespace
 
-void UpdateRsi(Call& call) {
+void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
   RsiPass passes[Layout::kLineCount];
   double c1[Layout::kLineCount] = {};
   bool active[Layout::kLineCount];
-  for (int r = 0; r < Layout::kLineCount; ++r) active[r] = PrepareLine(call, r, passes[r], c1[r]);
-
-  if (active[0] && active[1]) {
-    // The line with more shifts to go runs alone down to the other's first shift.
-    RsiPass& a = passes[0];
-    RsiPass& b = passes[1];
-    RsiPass& ahead = a.top >= b.top ? a : b;
-    const int common = std::min(a.top, b.top);
-    SmoothAlone(ahead, ahead.top, common + 1);
-    if (common >= 0) SmoothTogether(a, b, common);
-  } else {
-    for (int r = 0; r < Layout::kLineCount; ++r) {
-      if (active[r]) SmoothAlone(passes[r], passes[r].top, 0);
-    }
+  int top = alongside != nullptr ? alongside->Top() : -1;
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    active[r] = PrepareLine(call, r, passes[r], c1[r]);
+    if (active[r]) top = std::max(top, passes[r].top);
+  }
+  // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
+  // shifts, close enough in the instruction stream for their chains to run at the same time.
+  constexpr int kShiftsPerRound = 4;
+  for (int from = top; from >= 0; from -= kShiftsPerRound) {
+    const int to = std::max(from - kShiftsPerRound + 1, 0);
+    if (alongside != nullptr) alongside->Steps(from, to);
+    Smooth(passes, active, from, to);
   }
   for (int r = 0; r < Layout::kLineCount; ++r) {
     if (active[r]) FinishLine(call, r, passes[r], c1[r]);

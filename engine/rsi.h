@@ -2,10 +2,13 @@
 #pragma once
 
 #include "engine/call.h"
+#include "engine/lines.h"
 
 namespace Engine {
 
 // Mode 0: both RSI lines (Wilder smoothing of gains and losses), their price levels and markers.
-void UpdateRsi(Call& call);
+// The steps of `alongside` (the moving-average lines, begun and not yet finished) are taken in the
+// same rounds of shifts as the RSI smoothing, so that their work overlaps.
+void UpdateRsi(Call& call, MovingAverageUpdate* alongside = nullptr);
 
 }  // namespace Engine
