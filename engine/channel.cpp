@@ -3,7 +3,7 @@
 
 #include "engine/channel.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace Engine {
 
@@ -123,7 +123,10 @@ void UpdateChannel(Call& call) {
   if (lowBars > 0) cuts[count++] = {LastShift(call, lowBars), kLimitLow};
   if (highBars > 0) cuts[count++] = {LastShift(call, highBars), kLimitHigh};
   if (breakoutOn) cuts[count++] = {LastShift(call, channel.bars), kBreakout};
-  std::sort(cuts, cuts + count, [](const Cut& x, const Cut& y) { return x.last < y.last; });
+  // At most three: ordered by insertion.
+  for (int k = 1; k < count; ++k) {
+    for (int j = k; j > 0 && cuts[j].last < cuts[j - 1].last; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
 
   const double shift = call.Distance(call.Replicated(Replicated::kLevelShift));
   const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));

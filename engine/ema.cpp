@@ -28,9 +28,8 @@ void Steps(LineSteps& s, int from, int to) {
 
 }  // namespace
 
-LineSteps BeginExponentialLine(double* line, int period, const RateInfo* rates, int rateCount,
-                               int priceCode, Index d, int last) {
-  LineSteps steps;
+void BeginExponentialLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                          int rateCount, int priceCode, Index d, int last) {
   steps.line = line;
   steps.period = period;
   steps.newest = rates + (rateCount - 1);
@@ -52,7 +51,6 @@ LineSteps BeginExponentialLine(double* line, int period, const RateInfo* rates, 
       line[start + 1] = steps.s1;
     }
   });
-  return steps;
 }
 
 }  // namespace Engine

@@ -10,7 +10,7 @@ namespace Engine {
 // the oldest bar (last <= 2) seeds the line with the oldest bar's price; otherwise it continues
 // from shift d - 1, d = rateCount - last. Only shifts whose older neighbour is stored (up to 298)
 // are stepped.
-LineSteps BeginExponentialLine(double* line, int period, const RateInfo* rates, int rateCount,
-                               int priceCode, Index d, int last);
+void BeginExponentialLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                          int rateCount, int priceCode, Index d, int last);
 
 }  // namespace Engine

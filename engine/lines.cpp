@@ -38,21 +38,22 @@ int LinePeriod(const Call& call, int k) {
   return period > 0 ? period : 0;
 }
 
-// Begins a pass of `method` over `line`; a method code outside 0 to 3 gives no steps.
-LineSteps BeginLine(double* line, int period, int method, int priceCode, const RateInfo* rates,
-                    int rateCount, int last) {
+// Begins a pass of `method` over `line` in `steps` (fresh); a method code outside 0 to 3 gives no
+// steps.
+void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
+               const RateInfo* rates, int rateCount, int last) {
   const Index d = Index{rateCount} - last;
   switch (method) {
     case Method::kSimple:
-      return BeginSimpleLine(line, period, rates, rateCount, priceCode, d, last);
+      return BeginSimpleLine(steps, line, period, rates, rateCount, priceCode, d, last);
     case Method::kExponential:
-      return BeginExponentialLine(line, period, rates, rateCount, priceCode, d, last);
+      return BeginExponentialLine(steps, line, period, rates, rateCount, priceCode, d, last);
     case Method::kSmoothed:
-      return BeginSmoothedLine(line, period, rates, rateCount, priceCode, d);
+      return BeginSmoothedLine(steps, line, period, rates, rateCount, priceCode, d);
     case Method::kLinearWeighted:
-      return BeginLinearWeightedLine(line, period, rates, rateCount, priceCode, d, last);
+      return BeginLinearWeightedLine(steps, line, period, rates, rateCount, priceCode, d, last);
     default:
-      return LineSteps{};
+      return;
   }
 }
 
@@ -65,7 +66,8 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
   if (period < 1 || rateCount <= period || k < 0 || k >= Layout::kLineCount) return;
   if (last < 0) last = 0;
   double* const line = lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
-  LineSteps steps = BeginLine(line, period, method, priceCode, rates, rateCount, last);
+  LineSteps steps;
+  BeginLine(steps, line, period, method, priceCode, rates, rateCount, last);
   if (steps.Top() >= 0) steps.Steps(steps.Top(), 0);
   steps.Finish();
 }
@@ -92,8 +94,8 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
     }
     const int last = marker > 0 ? marker - 1 : 0;
     m_lines[k].computing = true;
-    m_lines[k].steps = BeginLine(line, period, call.Replicated(rows.method),
-                                 call.Replicated(rows.price), call.Rates(), rateCount, last);
+    BeginLine(m_lines[k].steps, line, period, call.Replicated(rows.method),
+              call.Replicated(rows.price), call.Rates(), rateCount, last);
   }
 }
 

@@ -43,7 +43,8 @@ void Steps(LineSteps& s, int from, int to) {
 
 // I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
 template <typename I, typename Formula>
-LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Index d, int last) {
+void Begin(LineSteps& steps, double* line, int period, const PriceSeries<Formula>& price, Index d,
+           int last) {
   const I p = period;
   // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
   std::int64_t wsum = 0;
@@ -63,7 +64,6 @@ LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Ind
     i -= 1;
     Move(wtotal, sum, period, price, i, p);
   }
-  LineSteps steps;
   steps.step = &Steps<Formula>;
   steps.line = line;
   steps.period = period;
@@ -74,23 +74,23 @@ LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Ind
   steps.s1 = wtotal;
   steps.s2 = sum;
   steps.reach = period;
-  return steps;
 }
 
 }  // namespace
 
-LineSteps BeginLinearWeightedLine(double* line, int period, const RateInfo* rates, int rateCount,
-                                  int priceCode, Index d, int last) {
-  LineSteps steps;
+void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                             int rateCount, int priceCode, Index d, int last) {
+  steps.newest = rates + (rateCount - 1);
+  steps.oldestShift = rateCount - 1;
   WithPriceFormula(priceCode, [&](auto formula) {
     const PriceSeries<decltype(formula)> price(rates, rateCount);
     // Every shift read lies below rateCount + P.
-    steps = Index{rateCount} + period < INT_MAX ? Begin<int>(line, period, price, d, last)
-                                                : Begin<Index>(line, period, price, d, last);
+    if (Index{rateCount} + period < INT_MAX) {
+      Begin<int>(steps, line, period, price, d, last);
+    } else {
+      Begin<Index>(steps, line, period, price, d, last);
+    }
   });
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
-  return steps;
 }
 
 }  // namespace Engine

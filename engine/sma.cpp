@@ -45,7 +45,8 @@ void Steps(LineSteps& s, int from, int to) {
 
 // I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
 template <typename I, typename Formula>
-LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Index d, int last) {
+void Begin(LineSteps& steps, double* line, int period, const PriceSeries<Formula>& price, Index d,
+           int last) {
   const I p = period;
   double sum = 0.0;
   I i = static_cast<I>(std::max<Index>(d - 1, p));
@@ -58,7 +59,6 @@ LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Ind
     sum = AddFirst(sum, price(i));
     sum -= price(i + p - 1);
   }
-  LineSteps steps;
   steps.step = &Steps<Formula>;
   steps.top = static_cast<int>(i);
   steps.line = line;
@@ -66,23 +66,23 @@ LineSteps Begin(double* line, int period, const PriceSeries<Formula>& price, Ind
   steps.clearTail = last < 1 && p > 1;
   steps.s1 = sum;
   steps.reach = Index{period} - 1;
-  return steps;
 }
 
 }  // namespace
 
-LineSteps BeginSimpleLine(double* line, int period, const RateInfo* rates, int rateCount,
-                          int priceCode, Index d, int last) {
-  LineSteps steps;
+void BeginSimpleLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                     int rateCount, int priceCode, Index d, int last) {
+  steps.newest = rates + (rateCount - 1);
+  steps.oldestShift = rateCount - 1;
   WithPriceFormula(priceCode, [&](auto formula) {
     const PriceSeries<decltype(formula)> price(rates, rateCount);
     // Every shift read lies below rateCount + P.
-    steps = Index{rateCount} + period < INT_MAX ? Begin<int>(line, period, price, d, last)
-                                                : Begin<Index>(line, period, price, d, last);
+    if (Index{rateCount} + period < INT_MAX) {
+      Begin<int>(steps, line, period, price, d, last);
+    } else {
+      Begin<Index>(steps, line, period, price, d, last);
+    }
   });
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
-  return steps;
 }
 
 }  // namespace Engine

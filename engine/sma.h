@@ -11,7 +11,7 @@ namespace Engine {
 // and 0; the window's moves above the stored shifts are made here, the stored shifts are the
 // steps. A pass from the oldest bar (last < 1) clears, when finished, the shifts whose window
 // reaches past it.
-LineSteps BeginSimpleLine(double* line, int period, const RateInfo* rates, int rateCount,
-                          int priceCode, Index d, int last);
+void BeginSimpleLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                     int rateCount, int priceCode, Index d, int last);
 
 }  // namespace Engine

@@ -30,9 +30,8 @@ void Steps(LineSteps& s, int from, int to) {
 
 }  // namespace
 
-LineSteps BeginSmoothedLine(double* line, int period, const RateInfo* rates, int rateCount,
-                            int priceCode, Index d) {
-  LineSteps steps;
+void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                       int rateCount, int priceCode, Index d) {
   steps.line = line;
   steps.period = period;
   steps.newest = rates + (rateCount - 1);
@@ -66,7 +65,6 @@ LineSteps BeginSmoothedLine(double* line, int period, const RateInfo* rates, int
     line[at] = steps.s1;
     steps.top = static_cast<int>(at) - 1;
   });
-  return steps;
 }
 
 }  // namespace Engine

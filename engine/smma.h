@@ -9,7 +9,7 @@ namespace Engine {
 // seeded with the mean of the P oldest prices (their stored shifts cleared), then line[i] =
 // ((P - 1) * line[i + 1] + price(i)) / P. A pass continues from shift min(rateCount - P, d),
 // d = rateCount - last; between the seed and shift 299 the seed sum is carried without storing.
-LineSteps BeginSmoothedLine(double* line, int period, const RateInfo* rates, int rateCount,
-                            int priceCode, Index d);
+void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                       int rateCount, int priceCode, Index d);
 
 }  // namespace Engine
