@@ -82,6 +82,10 @@ class PriceSeries {
     return Formula{}(m_newest[-(shift < m_oldestShift ? shift : Shift{m_oldestShift})]);
   }
   int RateCount() const { return m_oldestShift + 1; }
+  int OldestShift() const { return m_oldestShift; }
+  // The bar at shift 0, and the price of a given bar: for walks that stay within the history.
+  const RateInfo* Newest() const { return m_newest; }
+  static double Of(const RateInfo& bar) { return Formula{}(bar); }
 
  private:
   const RateInfo* m_newest;  // shift 0

@@ -109,11 +109,23 @@ double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
   }
   // The changes at shifts 0 to top, each price read once (the newer price of one change is the
   // older of the next).
-  double newer = price(0);
-  for (int i = 0; i <= pass.top; ++i) {
-    const double older = price(i + 1);
-    pass.changes[i] = newer - older;
-    newer = older;
+  if (pass.top + 1 <= price.OldestShift()) {
+    // Within the history: a walk from bar to bar.
+    const RateInfo* bar = price.Newest();
+    double newer = price.Of(*bar);
+    for (int i = 0; i <= pass.top; ++i) {
+      --bar;
+      const double older = price.Of(*bar);
+      pass.changes[i] = newer - older;
+      newer = older;
+    }
+  } else {
+    double newer = price(0);
+    for (int i = 0; i <= pass.top; ++i) {
+      const double older = price(i + 1);
+      pass.changes[i] = newer - older;
+      newer = older;
+    }
   }
   return price(1);
 }
