@@ -133,4 +133,10 @@ void MovingAverageUpdate::Finish(Call& call) {
   }
 }
 
+void UpdateLines(Call& call) {
+  MovingAverageUpdate update(call);
+  if (update.Top() >= 0) update.Steps(update.Top(), 0);
+  update.Finish(call);
+}
+
 }  // namespace Engine

@@ -13,6 +13,11 @@ namespace Engine {
 void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
                  const RateInfo* rates, int rateCount, int last);
 
+// Mode 0 for both moving-average lines: the settings, the move on new bars, each line's pass, its
+// band levels and marker, one line after the other. Mode 0 itself runs the same work through
+// MovingAverageUpdate, with the lines' steps taken alongside the RSI smoothing (UpdateRsi).
+void UpdateLines(Call& call);
+
 // Mode 0 for both moving-average lines, in three parts, so that the lines' stored shifts can be
 // stepped alongside the RSI smoothing: the constructor reads the settings, moves the lines on new
 // bars and begins each line that computes; Steps steps every line that reaches the shifts `from`
