@@ -107,25 +107,16 @@ double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
     pass.top = static_cast<int>(std::max<Index>(start, -1));
     if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
   }
-  // The changes at shifts 0 to top, each price read once (the newer price of one change is the
-  // older of the next).
-  if (pass.top + 1 <= price.OldestShift()) {
-    // Within the history: a walk from bar to bar.
-    const RateInfo* bar = price.Newest();
-    double newer = price.Of(*bar);
-    for (int i = 0; i <= pass.top; ++i) {
-      --bar;
-      const double older = price.Of(*bar);
-      pass.changes[i] = newer - older;
-      newer = older;
-    }
-  } else {
-    double newer = price(0);
-    for (int i = 0; i <= pass.top; ++i) {
-      const double older = price(i + 1);
-      pass.changes[i] = newer - older;
-      newer = older;
-    }
+  // The changes at shifts 0 to top by a walk from bar to bar, each price read once (the older
+  // price of one change is the newer of the next). The walk stays within the history: top + 1 is
+  // at most the seed, below the oldest shift.
+  const RateInfo* bar = price.Newest();
+  double newer = price.Of(*bar);
+  for (int i = 0; i <= pass.top; ++i) {
+    --bar;
+    const double older = price.Of(*bar);
+    pass.changes[i] = newer - older;
+    newer = older;
   }
   return price(1);
 }
