@@ -1,6 +1,6 @@
-// Cost of every dllMF mode for a typical caller (the settings of tests/engine/support/caller.h: an EMA 21
-// and an LWMA 34 line, RSI 14 and RSI 21, a 20-bar channel, exit method 3 with both ladders) on a
-// 1,000-bar and a 10,000-bar history. The comparison with another library is tulip_bench.
+// Cost of every dllMF mode for a typical caller (the settings of tests/engine/support/caller.h: an
+// EMA 21 and an LWMA 34 line, RSI 14 and RSI 21, a 20-bar channel, exit method 3 with both ladders)
+// on a 1,000-bar and a 10,000-bar history. The comparison with another library is tulip_bench.
 //
 //   cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/bench --target engine_bench && build/bench/bench/engine_bench
