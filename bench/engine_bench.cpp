@@ -1,17 +1,11 @@
-// Cost of every dllMF mode for a typical caller (the settings of tests/engine/caller.h: an EMA 21
-// and an LWMA 34 line, RSI 14 and RSI 21, a 20-bar channel, exit method 3 with both ladders) on a
-// 1,000-bar and a 10,000-bar history, and the baseline: the same four lines recomputed in full
-// over 300 bars by a straightforward loop, which is what a caller pays on every tick without the
-// incremental engine.
+// Cost of every dllMF mode for a typical caller (the settings of tests/engine/support/caller.h: an
+// EMA 21 and an LWMA 34 line, RSI 14 and RSI 21, a 20-bar channel, exit method 3 with both ladders)
+// on a 1,000-bar and a 10,000-bar history. The comparison with another library is tulip_bench.
 //
 //   cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/bench --target engine_bench && build/bench/bench/engine_bench
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <array>
-#include <vector>
 
 #include "caller.h"
 
@@ -90,81 +84,6 @@ void BM_TickAllModes(benchmark::State& state) {
   }
 }
 
-// The baseline: the four lines over the newest 300 bars by plain loops, each value from its own
-// window (LWMA) or by the recurrence from the oldest of the 300 bars (EMA, Wilder's RSI).
-constexpr int kLength = 300;
-
-double Close(const RateInfo& bar) { return bar.close; }
-double Typical(const RateInfo& bar) { return (bar.low + bar.high + bar.close) / 3.0; }
-double Weighted(const RateInfo& bar) { return (bar.low + bar.high + 2 * bar.close) * 0.25; }
-
-struct PlainLines {
-  std::array<double, kLength> ema{}, lwma{}, rsi0{}, rsi1{};
-};
-
-template <typename Price>
-void PlainEma(const std::vector<RateInfo>& rates, int period, Price price,
-              std::array<double, kLength>& out) {
-  const int n = static_cast<int>(rates.size());
-  const double alpha = 2.0 / (period + 1);
-  double value = price(rates[n - kLength]);
-  for (int i = kLength - 1; i >= 0; --i) {
-    value = alpha * price(rates[n - 1 - i]) + (1 - alpha) * value;
-    out[i] = value;
-  }
-}
-
-template <typename Price>
-void PlainLwma(const std::vector<RateInfo>& rates, int period, Price price,
-               std::array<double, kLength>& out) {
-  const int n = static_cast<int>(rates.size());
-  for (int i = 0; i < kLength; ++i) {
-    double total = 0.0, weights = 0.0;
-    for (int j = 0; j < period; ++j) {
-      const double w = period - j;
-      total += w * price(rates[n - 1 - i - j]);
-      weights += w;
-    }
-    out[i] = total / weights;
-  }
-}
-
-template <typename Price>
-void PlainRsi(const std::vector<RateInfo>& rates, int period, Price price,
-              std::array<double, kLength>& out) {
-  const int n = static_cast<int>(rates.size());
-  const auto change = [&](int shift) {
-    return price(rates[n - 1 - shift]) - price(rates[n - 2 - shift]);
-  };
-  double gain = 0.0, loss = 0.0;
-  for (int s = kLength - 1 + period; s >= kLength; --s) {
-    const double d = change(s);
-    gain += std::max(d, 0.0);
-    loss += std::max(-d, 0.0);
-  }
-  gain /= period;
-  loss /= period;
-  for (int i = kLength - 1; i >= 0; --i) {
-    const double d = change(i);
-    gain = (std::max(d, 0.0) + (period - 1) * gain) / period;
-    loss = (std::max(-d, 0.0) + (period - 1) * loss) / period;
-    out[i] = loss == 0.0 ? 0.0 : 100.0 - 100.0 / (gain / loss + 1.0);
-  }
-}
-
-void BM_BaselineFourLinesFullLoop(benchmark::State& state) {
-  const std::vector<RateInfo> rates = MakeHistory(static_cast<int>(state.range(0)), 11);
-  PlainLines lines;
-  for (auto _ : state) {
-    PlainEma(rates, 21, Close, lines.ema);
-    PlainLwma(rates, 34, Typical, lines.lwma);
-    PlainRsi(rates, 14, Close, lines.rsi0);
-    PlainRsi(rates, 21, Weighted, lines.rsi1);
-    benchmark::DoNotOptimize(lines);
-    benchmark::ClobberMemory();
-  }
-}
-
 }  // namespace
 
 BENCHMARK(BM_Mode0Unchanged)->Arg(1000)->Arg(10000);
@@ -175,6 +94,5 @@ BENCHMARK(BM_Mode2PendingPrice)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Mode3ExitLevel)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_CommonStepsOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_TickAllModes)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_BaselineFourLinesFullLoop)->Arg(1000)->Arg(10000);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // The price channel of the completed bars: the limit and breakout levels of mode 0 and the breakout
 // entry test of mode 1.
 
-#include "engine/levels.h"
+#include "engine/channel.h"
+
+#include <utility>
 
 namespace Engine {
 
@@ -9,9 +11,41 @@ namespace {
 
 // min(n, rateCount - 1), and at least 1: shift 1 always takes part.
 int LastShift(const Call& call, int n) {
-  const int last = n < call.rateCount - 1 ? n : call.rateCount - 1;
+  const int last = n < call.RateCount() - 1 ? n : call.RateCount() - 1;
   return last < 1 ? 1 : last;
 }
+
+// The running extremes of the completed bars from shift 1: each AdvanceTo extends the scan, so
+// that the extremes of several bar counts take one pass. The running value is replaced only by a
+// strictly smaller low or larger high: a NaN never replaces it.
+class ExtremeScan {
+ public:
+  explicit ExtremeScan(const Call& call)
+      : m_call(call), m_shift(1), m_low(call.Bar(1).low), m_high(call.Bar(1).high) {}
+
+  void AdvanceTo(int last) {
+    double low = m_low;
+    double high = m_high;
+    for (int shift = m_shift + 1; shift <= last; ++shift) {
+      const RateInfo& bar = m_call.Bar(shift);
+      const double barLow = bar.low;
+      const double barHigh = bar.high;
+      if (barLow < low) low = barLow;
+      if (barHigh > high) high = barHigh;
+    }
+    m_low = low;
+    m_high = high;
+    if (last > m_shift) m_shift = last;
+  }
+  double Low() const { return m_low; }
+  double High() const { return m_high; }
+
+ private:
+  const Call& m_call;
+  int m_shift;  // the last shift scanned
+  double m_low;
+  double m_high;
+};
 
 // The bar counts and entry distances that both modes derive from the settings and the regime.
 struct Channel {
@@ -43,28 +77,28 @@ Channel ChooseChannel(const Call& call) {
 
 double LowestLow(const Call& call, int n) {
   if (!HasCompletedBar(call)) return 0.0;
-  const int last = LastShift(call, n);
-  double lowest = call.Bar(1).low;
-  for (int shift = 2; shift <= last; ++shift) {
-    // A NaN compares false and never replaces the running value.
-    if (call.Bar(shift).low < lowest) lowest = call.Bar(shift).low;
-  }
-  return lowest;
+  ExtremeScan scan(call);
+  scan.AdvanceTo(LastShift(call, n));
+  return scan.Low();
 }
 
 double HighestHigh(const Call& call, int n) {
   if (!HasCompletedBar(call)) return 0.0;
-  const int last = LastShift(call, n);
-  double highest = call.Bar(1).high;
-  for (int shift = 2; shift <= last; ++shift) {
-    if (call.Bar(shift).high > highest) highest = call.Bar(shift).high;
-  }
-  return highest;
+  ExtremeScan scan(call);
+  scan.AdvanceTo(LastShift(call, n));
+  return scan.High();
 }
 
-void UpdateChannel(const Call& call) {
-  double* const limit = call.limitLevels;
-  double* const breakout = call.breakoutLevels;
+BarExtremes LowestAndHighest(const Call& call, int n) {
+  if (!HasCompletedBar(call)) return {0.0, 0.0};
+  ExtremeScan scan(call);
+  scan.AdvanceTo(LastShift(call, n));
+  return {scan.Low(), scan.High()};
+}
+
+void UpdateChannel(Call& call) {
+  double* const limit = call.LimitLevels();
+  double* const breakout = call.BreakoutLevels();
   limit[0] = 0.0;
   limit[1] = 0.0;
   breakout[0] = 0.0;
@@ -73,23 +107,51 @@ void UpdateChannel(const Call& call) {
   if (!HasCompletedBar(call)) return;
 
   const Channel channel = ChooseChannel(call);
-  const double shift = call.Distance(call.Replicated(Replicated::kLevelShift));
-  const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));
   const int lowBars = call.Plain(Plain::kLimitLowBars);
   const int highBars = call.Plain(Plain::kLimitHighBars);
-  if (lowBars > 0) limit[0] = (LowestLow(call, lowBars) + shift) - limitOffset;
-  if (highBars > 0) limit[1] = (HighestHigh(call, highBars) - shift) + limitOffset;
-
   // Row 16 switches the breakout levels, also when the alternate bar count is in force.
-  if (call.Plain(Plain::kBreakoutBars) > 0) {
-    const double breakoutOffset = call.Distance(call.Replicated(Replicated::kBreakoutOffset));
-    breakout[0] = (HighestHigh(call, channel.bars) - shift) + breakoutOffset;
-    breakout[1] = (LowestLow(call, channel.bars) + shift) - breakoutOffset;
+  const bool breakoutOn = call.Plain(Plain::kBreakoutBars) > 0;
+
+  // The extremes of all three bar counts from one scan, in the order of their last shifts.
+  enum Level { kLimitLow, kLimitHigh, kBreakout };
+  struct Cut {
+    int last;
+    Level level;
+  };
+  Cut cuts[3];
+  int count = 0;
+  if (lowBars > 0) cuts[count++] = {LastShift(call, lowBars), kLimitLow};
+  if (highBars > 0) cuts[count++] = {LastShift(call, highBars), kLimitHigh};
+  if (breakoutOn) cuts[count++] = {LastShift(call, channel.bars), kBreakout};
+  // At most three: ordered by insertion.
+  for (int k = 1; k < count; ++k) {
+    for (int j = k; j > 0 && cuts[j].last < cuts[j - 1].last; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
+
+  const double shift = call.Distance(call.Replicated(Replicated::kLevelShift));
+  const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));
+  const double breakoutOffset =
+      breakoutOn ? call.Distance(call.Replicated(Replicated::kBreakoutOffset)) : 0.0;
+  ExtremeScan scan(call);
+  for (int k = 0; k < count; ++k) {
+    scan.AdvanceTo(cuts[k].last);
+    switch (cuts[k].level) {
+      case kLimitLow:
+        limit[0] = AddFirst(scan.Low(), shift) - limitOffset;
+        break;
+      case kLimitHigh:
+        limit[1] = AddFirst(scan.High() - shift, limitOffset);
+        break;
+      case kBreakout:
+        breakout[0] = AddFirst(scan.High() - shift, breakoutOffset);
+        breakout[1] = AddFirst(scan.Low(), shift) - breakoutOffset;
+        break;
+    }
   }
 }
 
 double EntrySignal(const Call& call) {
-  const int side = call.orderType;
+  const int side = call.OrderType();
   if (side != OrderType::kBuy && side != OrderType::kSell) return 0.0;
   if (!HasCompletedBar(call)) return 0.0;
 

@@ -1,11 +1,14 @@
+// The machine's current UTC time for the clock stamp of every dllMF call.
+
 #include "engine/clock.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
+// The engine's one use of the support library: the error object of a failed conversion.
 #include "utils/error.h"
 #else
-#include <chrono>
+#include <time.h>
 
 #include "engine/calendar.h"
 #endif
@@ -14,6 +17,14 @@ namespace Engine {
 
 #if defined(_WIN32)
 
+namespace {
+
+// Builds the error object of a failed system call from GetLastError: its construction writes the
+// description to the debugger output. It is never thrown: no exception may reach the host.
+void TraceLastError() { const Utils::CUtilsError error(Utils::HResultFromLastError()); }
+
+}  // namespace
+
 bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -21,8 +32,7 @@ bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
 
   FILETIME fileTime;
   if (!SystemTimeToFileTime(&now, &fileTime)) {
-    // Built for its trace in the debugger output; never thrown into the host.
-    Utils::CUtilsError error(Utils::HResultFromLastError());
+    TraceLastError();
     return false;
   }
   const std::uint64_t ticks =
@@ -35,18 +45,38 @@ bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
 #else
 
 bool ReadUtcClock(UtcTime& fields, std::int64_t& unixSeconds) {
-  using namespace std::chrono;
-  const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  // The calendar date by arithmetic alone: the C library's gmtime may read the time-zone
-  // settings (and allocate) on its first use.
-  const std::int64_t days = DayOfUnixTime(now);
-  const std::int64_t secondOfDay = now - days * 86400;
+  // One read of the coarse real-time clock: the time of the kernel's last tick, a few
+  // milliseconds at most behind the precise clock and as fine as the system time Windows gives,
+  // at a fraction of the cost of a precise read. The fields are whole seconds.
+  timespec now{};
+#if defined(CLOCK_REALTIME_COARSE)
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  const std::int64_t seconds = now.tv_sec;
+  unixSeconds = seconds;
+  // The calendar date by arithmetic alone (the C library's gmtime may read the time-zone settings
+  // and allocate on its first use): 32-bit from 1970 to 2106, the 64-bit reference otherwise.
+  if (seconds >= 0 && seconds <= 0xFFFFFFFFll) {
+    const std::uint32_t s = static_cast<std::uint32_t>(seconds);
+    const std::uint32_t days = s / 86400;
+    const std::uint32_t secondOfDay = s - days * 86400;
+    const CivilDate32 date = CivilFromDays32(days);
+    fields = {static_cast<int>(secondOfDay % 60),
+              static_cast<int>(secondOfDay / 60 % 60),
+              static_cast<int>(secondOfDay / 3600),
+              date.month,
+              date.year,
+              date.day};
+    return true;
+  }
+  const std::int64_t days = DayOfUnixTime(seconds);
+  const std::int64_t secondOfDay = seconds - days * 86400;
   const CivilDate date = CivilFromDays(days);
-
   fields = {static_cast<int>(secondOfDay % 60),   static_cast<int>(secondOfDay / 60 % 60),
             static_cast<int>(secondOfDay / 3600), date.month,
             static_cast<int>(date.year),          date.day};
-  unixSeconds = now;
   return true;
 }
 

@@ -2,9 +2,12 @@
 // methods, bounded and capped by the age and regime ladders, applied to the open price and bounded
 // by the breakout channel edge and the RSI level of line 0.
 
+#include "engine/exit.h"
+
 #include <climits>
 
-#include "engine/levels.h"
+#include "engine/channel.h"
+#include "engine/pending.h"
 
 namespace Engine {
 
@@ -27,8 +30,9 @@ int BaseDistance(const Call& call, int m) {
   const int bars = call.At(MethodTable::kMethodBars, m);
   const double pct = call.At(MethodTable::kMethodPercent, m);
   const double pointSize = call.PointSize();
-  const double hh = HighestHigh(call, bars);
-  const double ll = LowestLow(call, bars);
+  const BarExtremes extremes = LowestAndHighest(call, bars);
+  const double hh = extremes.high;
+  const double ll = extremes.low;
   double range = 0.0;
   if (m < kFirstRoomMethod) {
     range = hh - ll;
@@ -73,7 +77,7 @@ int RoundToPoints(double v) {
   return static_cast<int>(rounded);
 }
 
-int ExitDistance(const Call& call) {
+int ExitDistance(Call& call) {
   const int scale = call.SymbolInt(SymbolInts::kDistanceScale);
   int dist = BaseDistance(call, call.Plain(Plain::kExitMethod));
 
@@ -103,7 +107,7 @@ int ExitDistance(const Call& call) {
   if (regimeLevels > 0 && call.SymbolInt(SymbolInts::kRegimeFlag) == 1 && regimeStart != 0) {
     const int age = WrapSub(call.SymbolTime(SymbolTimes::kRegimeClock), regimeStart);
     // An unset level 1 takes the lower bound's count, and keeps it in the caller's settings.
-    int& firstDistance = call.At(Replicated::kRegimeDistance1, call.copyIndex);
+    int& firstDistance = call.At(Replicated::kRegimeDistance1, call.CopyIndex());
     if (firstDistance == 0) firstDistance = lowerCount;
     dist = ApplyLadder(call, dist, age, regimeLevels, Ladder::kRegimeMinutes,
                        Ladder::kRegimeDistance, Ladder::kRegimeLevelCount);
@@ -120,7 +124,7 @@ int ExitDistance(const Call& call) {
   return dist;
 }
 
-double ExitLevel(const Call& call) {
+double ExitLevel(Call& call) {
   const bool regime = call.SymbolInt(SymbolInts::kRegimeFlag) == 1;
   const int entryUp = call.Plain(regime ? Plain::kBuyEntryPointsAlt : Plain::kBuyEntryPoints);
   const int entryDown = call.Plain(regime ? Plain::kSellEntryPointsAlt : Plain::kSellEntryPoints);
@@ -131,13 +135,13 @@ double ExitLevel(const Call& call) {
   const double openPrice = call.OrderReal(OrderReals::kOpenPrice);
   const bool channelBound = call.Plain(Plain::kBreakoutBars) > 0;
   const bool rsiBound = call.Plain(Plain::kRsi0Threshold) > 0;
-  switch (call.orderType) {
+  switch (call.OrderType()) {
     case OrderType::kBuy: {
-      double v = d * pointSize + openPrice;
+      double v = AddFirst(d * pointSize, openPrice);
       // Not above the upper channel edge, not below the upper RSI level of line 0; a level of 0.0
       // is absent and leaves v as it is.
-      if (channelBound) v = MinPositive(v, call.breakoutLevels[0]);
-      if (rsiBound) v = MaxPositive(v, call.rsiLevels[1]);
+      if (channelBound) v = MinPositive(v, call.BreakoutLevels()[0]);
+      if (rsiBound) v = MaxPositive(v, call.RsiLevels()[1]);
       return v + call.Distance(entryUp);
     }
     case OrderType::kSell: {
@@ -145,8 +149,8 @@ double ExitLevel(const Call& call) {
           static_cast<double>(call.SymbolInt(SymbolInts::kSpreadPoints)) * pointSize;
       double v = openPrice - d * pointSize;
       // Not below the lower channel edge raised by the spread, not above the lower RSI level.
-      if (channelBound) v = MaxPositive(v, call.breakoutLevels[1] + spread);
-      if (rsiBound) v = MinPositive(v, call.rsiLevels[0]);
+      if (channelBound) v = MaxPositive(v, call.BreakoutLevels()[1] + spread);
+      if (rsiBound) v = MinPositive(v, call.RsiLevels()[0]);
       return v - call.Distance(entryDown);
     }
     default:

@@ -1,13 +1,10 @@
-// The moving-average and RSI lines of mode 0, kept incrementally in the caller's 300-value blocks.
+// The moving-average lines of mode 0, kept incrementally in the caller's 300-value blocks.
 #pragma once
 
 #include "engine/call.h"
+#include "engine/line_steps.h"
 
 namespace Engine {
-
-// The price of the bar at `shift` by applied-price code (0 close, 1 open, 2 high, 3 low, 4 median,
-// 5 typical, 6 weighted; any other code 0.0). Shifts past the oldest bar read the oldest bar.
-double AppliedPrice(const RateInfo* rates, int rateCount, int shift, int priceCode);
 
 // Recomputes line k of `lineBuffers` by `method` (0 simple, 1 exponential, 2 smoothed,
 // 3 linear-weighted; any other code leaves the line alone). `last` is the start hint: 0 computes
@@ -16,10 +13,30 @@ double AppliedPrice(const RateInfo* rates, int rateCount, int shift, int priceCo
 void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
                  const RateInfo* rates, int rateCount, int last);
 
-// Mode 0: both moving-average lines, their band levels and markers.
-void UpdateLines(const Call& call);
+// Mode 0 for both moving-average lines: the settings, the move on new bars, each line's pass, its
+// band levels and marker, one line after the other. Mode 0 itself runs the same work through
+// MovingAverageUpdate, with the lines' steps taken alongside the RSI smoothing (UpdateRsi).
+void UpdateLines(Call& call);
 
-// Mode 0: both RSI lines, their price levels and markers.
-void UpdateRsi(const Call& call);
+// Mode 0 for both moving-average lines, in three parts, so that the lines' stored shifts can be
+// stepped alongside the RSI smoothing: the constructor reads the settings, moves the lines on new
+// bars and begins each line that computes; Steps steps every line that reaches the shifts `from`
+// down to `to`; Finish writes the band levels and markers. Between them the lines' rows, band
+// levels and markers belong to this object.
+class MovingAverageUpdate {
+ public:
+  explicit MovingAverageUpdate(Call& call);
+  // The highest shift that a line still has to step; -1: none.
+  int Top() const;
+  void Steps(int from, int to);
+  void Finish(Call& call);
+
+ private:
+  struct Line {
+    bool computing = false;
+    LineSteps steps;
+  };
+  Line m_lines[Layout::kLineCount];
+};
 
 }  // namespace Engine

@@ -1,8 +1,8 @@
 // The pending-order price of mode 2, combined from the levels that the last mode-0 call stored.
 
-#include <initializer_list>
+#include "engine/pending.h"
 
-#include "engine/levels.h"
+#include <initializer_list>
 
 namespace Engine {
 
@@ -27,11 +27,11 @@ double PendingPrice(const Call& call) {
   const double pointSize = call.PointSize();
   const double spread = static_cast<double>(call.SymbolInt(SymbolInts::kSpreadPoints)) * pointSize;
   const bool rsiPair = call.Plain(Plain::kRsi1Threshold) > 0;
-  const double* const limit = call.limitLevels;
-  const double* const band = call.bandLevels;
-  const double* const rsi = call.rsiLevels;
+  const double* const limit = call.LimitLevels();
+  const double* const band = call.BandLevels();
+  const double* const rsi = call.RsiLevels();
 
-  switch (call.orderType) {
+  switch (call.OrderType()) {
     case OrderType::kBuy:
     case OrderType::kBuyPending: {
       // Each pair offers its lower support; the band levels enter lowered by the spread, which the

@@ -1,23 +1,28 @@
-// The RSI lines of mode 0 (Wilder smoothing of gains and losses) and the RSI price levels derived
-// from them.
+// The RSI lines of mode 0 and the RSI price levels.
 //
-// As with the moving-average lines, a pass recomputes only the newest shifts; the stored averages
-// at the older neighbour carry the smoothing from call to call. The order of the floating-point
-// operations is part of the result.
+// Wilder's RSI: the average gain and the average loss are seeded with the plain means of the P
+// oldest changes of the applied price, then smoothed as avg[i] = ((P - 1) * avg[i + 1] + change) /
+// P; RSI = 100 - 100 / (1 + avgGain / avgLoss), 0.0 where the average loss is 0. As with the
+// moving-average lines, a pass recomputes only the newest shifts; the stored averages at the older
+// neighbour carry the smoothing from call to call.
+//
+// The average gain and loss of a line are one SSE2 pair (one multiplication, addition and
+// division per step), and the two lines are smoothed side by side where both have shifts to
+// recompute, so that their two chains of divisions overlap. The order of the floating-point
+// operations of every value is that of the formulas above.
+
+#include "engine/rsi.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
-#include <cstdint>
 
-#include "engine/line_shift.h"
-#include "engine/lines.h"
+#include "engine/line_storage.h"
+#include "engine/price.h"
 
 namespace Engine {
 
 namespace {
-
-using Index = std::int64_t;  // shift arithmetic that an int could overflow
-
-constexpr Index kStored = Layout::kLineLength;
 
 struct RsiRows {
   int period, price, threshold, marker;
@@ -34,120 +39,256 @@ double RsiValue(double avgGain, double avgLoss) {
   return 100 - Divide(100, avgGain / avgLoss + 1);
 }
 
+// One line's pass: its rows, and what the smoothing loop needs.
+struct RsiPass {
+  double* rsi;
+  double* loss;
+  double* gain;
+  int period;
+  int top;           // the first shift of the smoothing loop (below 299; negative: none)
+  __m128d averages;  // {gain, loss} at shift top + 1
+  // The change of the applied price at shifts 0 to top (price(i) - price(i + 1)).
+  double changes[kStored - 1];
+};
+
+// New bars move the newest values of all three rows.
+void ShiftLine(const RsiPass& pass, Index newBars) {
+  if (newBars <= 0) return;
+  ShiftNewest(pass.gain, newBars);
+  ShiftNewest(pass.loss, newBars);
+  ShiftNewest(pass.rsi, newBars);
+}
+
+// A first pass clears the RSI values at rateCount - j for j = 1 to P, wherever they are stored.
+void ClearFirstPass(double* rsi, int rateCount, Index period) {
+  for (Index j = std::max<Index>(1, Index{rateCount} - kStored + 1); j <= period; ++j) {
+    rsi[Index{rateCount} - j] = 0.0;
+  }
+}
+
+// The seed: the plain means of the P changes from the oldest bar forward (shifts rateCount - 2 down
+// to `seed`).
+template <typename Prices>
+__m128d SeedAverages(const Prices& price, Index seed, int period) {
+  double upSum = 0.0;
+  double downSum = 0.0;
+  for (Index j = Index{price.RateCount()} - 2; j >= seed; --j) {
+    const double d = price(j) - price(j + 1);
+    // A fall adds -d to the down sum, as a subtraction: a NaN change keeps its sign.
+    if (d > 0) {
+      upSum += d;
+    } else {
+      downSum = downSum - d;
+    }
+  }
+  return _mm_set_pd(downSum / period, upSum / period);
+}
+
+void Store(const RsiPass& pass, int i, __m128d averages) {
+  _mm_storel_pd(&pass.gain[i], averages);
+  _mm_storeh_pd(&pass.loss[i], averages);
+}
+
+// Prepares the smoothing from `start` down to 0 and returns the price of shift 1. Where the pass
+// reaches the seed, the seed averages are stored at the seed, or carried unchanged to shift 299
+// when the seed lies beyond it (the changes of those bars are not applied); otherwise the pass
+// continues from the averages stored at start + 1.
+template <typename Prices>
+double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
+  if (start == seed) {
+    const __m128d averages = SeedAverages(price, seed, pass.period);
+    const int at = static_cast<int>(std::min(seed, kStored - 1));
+    Store(pass, at, averages);
+    pass.rsi[at] =
+        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
+    pass.averages = averages;
+    pass.top = at - 1;
+  } else {
+    pass.top = static_cast<int>(std::max<Index>(start, -1));
+    if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
+  }
+  // The changes at shifts 0 to top by a walk from bar to bar, each price read once (the older
+  // price of one change is the newer of the next). The walk stays within the history: top + 1 is
+  // at most the seed, below the oldest shift.
+  const RateInfo* bar = price.Newest();
+  double newer = price.Of(*bar);
+  for (int i = 0; i <= pass.top; ++i) {
+    --bar;
+    const double older = price.Of(*bar);
+    pass.changes[i] = newer - older;
+    newer = older;
+  }
+  return price(1);
+}
+
+// The change d as the pair {gain, loss}: {d, 0} for a rise, {0, -d} otherwise (a NaN change
+// included).
+inline __m128d ChangePair(double d) {
+  const __m128d both = _mm_set1_pd(d);
+  const __m128d negateLoss = _mm_set_pd(-0.0, 0.0);
+  const __m128d keepLoss = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
+  const __m128d rise = _mm_cmpgt_pd(both, _mm_setzero_pd());  // false for a NaN
+  return _mm_and_pd(_mm_xor_pd(both, negateLoss), _mm_xor_pd(rise, keepLoss));
+}
+
+// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
+inline __m128d SmoothStep(__m128d older, double change, __m128d olderWeight, __m128d period) {
+  // The older neighbour's term first: where both are NaN, its NaN is the one kept.
+  return _mm_div_pd(AddFirst(_mm_mul_pd(olderWeight, older), ChangePair(change)), period);
+}
+
+__m128d Splat(double v) { return _mm_set1_pd(v); }
+
+// One line's smoothing from `from` down to `to`.
+void SmoothAlone(RsiPass& pass, int from, int to) {
+  const __m128d olderWeight = Splat(static_cast<double>(pass.period - 1));
+  const __m128d period = Splat(pass.period);
+  __m128d averages = pass.averages;
+  for (int i = from; i >= to; --i) {
+    averages = SmoothStep(averages, pass.changes[i], olderWeight, period);
+    Store(pass, i, averages);
+    pass.rsi[i] =
+        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
+  }
+  pass.averages = averages;
+}
+
+// Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
+// are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
+void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
+  const __m128d olderA = Splat(static_cast<double>(a.period - 1));
+  const __m128d olderB = Splat(static_cast<double>(b.period - 1));
+  const __m128d periodA = Splat(a.period);
+  const __m128d periodB = Splat(b.period);
+  const __m128d hundred = Splat(100);
+  const __m128d one = Splat(1);
+  __m128d averagesA = a.averages;
+  __m128d averagesB = b.averages;
+  for (int i = from; i >= to; --i) {
+    averagesA = SmoothStep(averagesA, a.changes[i], olderA, periodA);
+    averagesB = SmoothStep(averagesB, b.changes[i], olderB, periodB);
+    Store(a, i, averagesA);
+    Store(b, i, averagesB);
+    const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
+    const __m128d losses = _mm_unpackhi_pd(averagesA, averagesB);
+    // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
+    // gain / loss + 1 that is 0 gives the infinity that Divide gives).
+    const __m128d value =
+        _mm_sub_pd(hundred, _mm_div_pd(hundred, _mm_add_pd(_mm_div_pd(gains, losses), one)));
+    const __m128d rsi = _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storeh_pd(&b.rsi[i], rsi);
+  }
+  a.averages = averagesA;
+  b.averages = averagesB;
+}
+
+// The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
+// reach a shift.
+void Smooth(RsiPass* passes, const bool* active, int from, int to) {
+  RsiPass& a = passes[0];
+  RsiPass& b = passes[1];
+  const int topA = active[0] ? std::min(a.top, from) : -1;
+  const int topB = active[1] ? std::min(b.top, from) : -1;
+  if (topA >= to && topB >= to) {
+    RsiPass& ahead = topA >= topB ? a : b;
+    const int common = std::min(topA, topB);
+    if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
+    SmoothTogether(a, b, common, to);
+  } else if (topA >= to) {
+    SmoothAlone(a, topA, to);
+  } else if (topB >= to) {
+    SmoothAlone(b, topB, to);
+  }
+}
+
+// The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
+// of shift 1 and the averages stored there: [0] the lower, [1] the upper level.
+void PriceLevels(double c1, double g1, double l1, int period, int threshold, double* levels) {
+  const double q = static_cast<double>(period - 1);
+  const double t = threshold;
+  const double r1 = Divide(100, 100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T
+  const double r2 = Divide(100, 100 - t) - 1;          // ratio for an RSI of T
+  const double ratio = Divide(g1, l1);
+  const double a = c1 + (r1 - ratio) * (l1 * q);
+  const double b = c1 + (r2 - ratio) * (l1 * q);
+  const double c = AddFirst(c1 - Divide(g1 * q, r1), l1 * q);
+  const double d = AddFirst(c1 - Divide(g1 * q, r2), l1 * q);
+  // A NaN candidate loses both comparisons.
+  levels[0] = b < d ? b : d;
+  levels[1] = c < a ? a : c;
+}
+
+// A line's part before the smoothing: its switches, the move on new bars, the first-pass
+// clearing, the seed. Returns false when the line computes nothing on this call (its levels and
+// marker are then as they must stay).
+bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
+  const int rateCount = call.RateCount();
+  const RsiRows& rows = kRsiLines[r];
+  pass.period = call.Replicated(rows.period);
+  pass.averages = _mm_setzero_pd();
+  pass.top = -1;
+  // Period 0, and any negative period, switches the line off: nothing of it changes.
+  if (pass.period <= 0) return false;
+  if (call.Plain(rows.threshold) <= 0) {
+    call.RsiLevels()[2 * r] = 0.0;
+    call.RsiLevels()[2 * r + 1] = 0.0;
+    return false;
+  }
+  pass.rsi = call.RsiRow(r);
+  pass.loss = call.RsiLossRow(r);
+  pass.gain = call.RsiGainRow(r);
+  int& marker = call.Marker(rows.marker);
+  ShiftLine(pass, Index{rateCount} - 2 - marker);
+  if (rateCount <= pass.period) {
+    marker = WrapSub(rateCount, 2);
+    return false;
+  }
+
+  const Index seed = Index{rateCount} - pass.period - 1;  // 0 or more: rateCount > period
+  Index start = marker < pass.period ? seed : Index{rateCount} - marker - 1;
+  // A pass that would start among the unstored shifts has no stored averages to continue from
+  // (it would carry averages it never computed): it runs as a first pass from the seed.
+  bool firstPass = marker < 1;
+  if (start >= kStored - 1 && start != seed) {
+    start = seed;
+    firstPass = true;
+  }
+  if (firstPass) ClearFirstPass(pass.rsi, rateCount, pass.period);
+  WithPriceFormula(call.Replicated(rows.price), [&](auto formula) {
+    c1 = Prepare(pass, PriceSeries<decltype(formula)>(call.Rates(), rateCount), start, seed);
+  });
+  return true;
+}
+
+void FinishLine(Call& call, int r, const RsiPass& pass, double c1) {
+  const RsiRows& rows = kRsiLines[r];
+  PriceLevels(c1, pass.gain[1], pass.loss[1], pass.period, call.Plain(rows.threshold),
+              call.RsiLevels() + 2 * r);
+  call.Marker(rows.marker) = WrapSub(call.RateCount(), 2);
+}
+
 }  // namespace
 
-void UpdateRsi(const Call& call) {
-  const int rateCount = call.rateCount;
+void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
+  RsiPass passes[Layout::kLineCount];
+  double c1[Layout::kLineCount] = {};
+  bool active[Layout::kLineCount];
+  int top = alongside != nullptr ? alongside->Top() : -1;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    const RsiRows& rows = kRsiLines[r];
-    const int period = call.Replicated(rows.period);
-    // Period 0, and any negative period, switches the line off: nothing of it changes.
-    if (period <= 0) continue;
-    const int priceCode = call.Replicated(rows.price);
-    const int threshold = call.Plain(rows.threshold);
-    double* const levels = call.rsiLevels + 2 * r;
-    if (threshold <= 0) {
-      levels[0] = 0.0;
-      levels[1] = 0.0;
-      continue;
-    }
-
-    const std::ptrdiff_t row = std::ptrdiff_t{r} * Layout::kLineLength;
-    double* const rsi = call.rsiBuffers + row;
-    double* const loss = call.rsiLossBuffers + row;
-    double* const gain = call.rsiGainBuffers + row;
-    int& marker = call.engineState[rows.marker];
-
-    const Index newBars = Index{rateCount} - 2 - marker;
-    if (newBars > 0) {
-      ShiftNewest(gain, newBars);
-      ShiftNewest(loss, newBars);
-      ShiftNewest(rsi, newBars);
-    }
-    if (rateCount <= period) {
-      marker = WrapSub(rateCount, 2);
-      continue;
-    }
-
-    const auto price = [&](Index shift) {
-      return AppliedPrice(call.rates, rateCount, static_cast<int>(shift), priceCode);
-    };
-    const Index p = period;
-    const double older = static_cast<double>(period - 1);
-
-    const Index seed = Index{rateCount} - p - 1;  // 0 or more: rateCount > period
-    Index start = marker < period ? seed : Index{rateCount} - marker - 1;
-    // A pass that would start among the unstored shifts has no stored averages to continue from
-    // (it would carry averages it never computed): it runs as a first pass from the seed.
-    bool firstPass = marker < 1;
-    if (start >= kStored - 1 && start != seed) {
-      start = seed;
-      firstPass = true;
-    }
-    if (firstPass) {
-      // rsi[rateCount - j] = 0.0 for j = 1 to P, where that shift is stored (j > rateCount - 300).
-      for (Index j = std::max<Index>(1, Index{rateCount} - kStored + 1); j <= p; ++j) {
-        rsi[Index{rateCount} - j] = 0.0;
-      }
-    }
-
-    double avgGain = 0.0;
-    double avgLoss = 0.0;
-    for (Index i = start; i >= 0; --i) {
-      if (i == seed) {
-        double upSum = 0.0;
-        double downSum = 0.0;
-        for (Index j = Index{rateCount} - 2; j >= seed; --j) {
-          const double d = price(j) - price(j + 1);
-          if (d > 0) {
-            upSum += d;
-          } else {
-            downSum += -d;
-          }
-        }
-        avgGain = upSum / period;
-        avgLoss = downSum / period;
-      } else if (i + 1 < kStored) {
-        const double d = price(i) - price(i + 1);
-        double g = 0.0;
-        double l = 0.0;
-        if (d > 0) {
-          g = d;
-        } else {
-          l = -d;
-        }
-        avgGain = (g + older * gain[i + 1]) / period;
-        avgLoss = (l + older * loss[i + 1]) / period;
-      }
-      // Where the older neighbour is not stored (i + 1 >= 300) the averages are carried over
-      // unchanged and this bar's change is not applied.
-      if (i < kStored) {
-        gain[i] = avgGain;
-        loss[i] = avgLoss;
-        rsi[i] = RsiValue(avgGain, avgLoss);
-      }
-      // Between the seed and shift 300 the averages are only carried: go straight to 299.
-      if (i > kStored) i = kStored;
-    }
-
-    // The prices of the current bar at which the RSI would stand at 100 - T and at T.
-    const double c1 = price(1);
-    const double g1 = gain[1];
-    const double l1 = loss[1];
-    const double q = older;
-    const double t = threshold;
-    const double r1 = Divide(100, 100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T
-    const double r2 = Divide(100, 100 - t) - 1;          // ratio for an RSI of T
-    const double ratio = Divide(g1, l1);
-    const double a = c1 + (r1 - ratio) * (l1 * q);
-    const double b = c1 + (r2 - ratio) * (l1 * q);
-    const double c = c1 - Divide(g1 * q, r1) + l1 * q;
-    const double d = c1 - Divide(g1 * q, r2) + l1 * q;
-    // A NaN candidate loses both comparisons.
-    levels[0] = b < d ? b : d;
-    levels[1] = c < a ? a : c;
-
-    marker = WrapSub(rateCount, 2);
+    active[r] = PrepareLine(call, r, passes[r], c1[r]);
+    if (active[r]) top = std::max(top, passes[r].top);
+  }
+  // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
+  // shifts, close enough in the instruction stream for their chains to run at the same time.
+  constexpr int kShiftsPerRound = 4;
+  for (int from = top; from >= 0; from -= kShiftsPerRound) {
+    const int to = std::max(from - kShiftsPerRound + 1, 0);
+    if (alongside != nullptr) alongside->Steps(from, to);
+    Smooth(passes, active, from, to);
+  }
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (active[r]) FinishLine(call, r, passes[r], c1[r]);
   }
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/arith.h"
+#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 
@@ -59,10 +60,10 @@ class Picker {
 
 class RandomPicker : public Picker {
  public:
-  explicit RandomPicker(std::uint64_t seed) : state_(seed) {}
+  explicit RandomPicker(std::uint64_t seed) : m_state(seed) {}
   int Range(int lo, int hi) override {
     // splitmix64
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
@@ -71,21 +72,21 @@ class RandomPicker : public Picker {
   }
 
  private:
-  std::uint64_t state_;
+  std::uint64_t m_state;
 };
 
 // Draws from the input while it lasts, then from a generator seeded from the input, so that a
 // short input still makes a varied call sequence.
 class InputPicker : public Picker {
  public:
-  InputPicker(FuzzedDataProvider& in, std::uint64_t seed) : in_(in), rest_(seed) {}
+  InputPicker(FuzzedDataProvider& in, std::uint64_t seed) : m_in(in), m_rest(seed) {}
   int Range(int lo, int hi) override {
-    return in_.remaining_bytes() > 0 ? in_.ConsumeIntegralInRange(lo, hi) : rest_.Range(lo, hi);
+    return m_in.remaining_bytes() > 0 ? m_in.ConsumeIntegralInRange(lo, hi) : m_rest.Range(lo, hi);
   }
 
  private:
-  FuzzedDataProvider& in_;
-  RandomPicker rest_;
+  FuzzedDataProvider& m_in;
+  RandomPicker m_rest;
 };
 
 // An int setting: mostly from its useful range, sometimes one of the values that break careless
@@ -502,13 +503,15 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
     orderInts.Poison();
     orderReals.Poison();
     orderTimes.Poison();
-    const double result = dllMF(
-        mode, settings.data.get(), limitLevels.data.get(), breakoutLevels.data.get(),
-        bandLevels.data.get(), rsiLevels.data.get(), rsiBuffers.data.get(),
+    const CallerBlocks blocks{
+        settings.data.get(),       limitLevels.data.get(),    breakoutLevels.data.get(),
+        bandLevels.data.get(),     rsiLevels.data.get(),      rsiBuffers.data.get(),
         rsiLossBuffers.data.get(), rsiGainBuffers.data.get(), lineBuffers.data.get(),
-        engineState.data.get(), symbolInts.data.get(), symbolReals.data.get(),
-        symbolTimes.data.get(), orderInts.data.get(), orderReals.data.get(), orderTimes.data.get(),
-        nullRates ? nullptr : rates.get(), count, symbolIndex, orderType, orderIndex, 0, "fuzz");
+        engineState.data.get(),    symbolInts.data.get(),     symbolReals.data.get(),
+        symbolTimes.data.get(),    orderInts.data.get(),      orderReals.data.get(),
+        orderTimes.data.get()};
+    const double result = Invoke(blocks, mode, nullRates ? nullptr : rates.get(), count,
+                                 Target{symbolIndex, orderType, orderIndex});
     settings.Unpoison();
     symbolInts.Unpoison();
     symbolReals.Unpoison();

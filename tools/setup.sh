@@ -39,8 +39,9 @@ if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
   touch "$WINEPREFIX/.valdrem-ready"
 fi
 
-# playwright-core drives Chromium in the browser test of the HTML chart. It goes into the build
-# folder (never committed) with the npm that comes with Node.js.
+# npm, for what the build folder takes from the npm registry: playwright-core, which drives
+# Chromium in the browser test of the HTML chart, and Tulip Indicators' sources for a benchmark.
+# Both go into the build folder, never into the repository.
 playwright_version=1.66.0
 playwright_dir="$root/build/node"
 if ! command -v npm >/dev/null; then
@@ -54,4 +55,22 @@ if [ "$(cat "$playwright_dir/.playwright-core" 2>/dev/null)" != "$playwright_ver
   npm install --prefix "$playwright_dir" --no-audit --no-fund --silent \
     "playwright-core@$playwright_version"
   echo "$playwright_version" >"$playwright_dir/.playwright-core"
+fi
+
+# Tulip Indicators' C sources (the npm package tulind ships them in external/), for the benchmark
+# that compares the engine with them (bench/). Only into the build folder: never into the
+# repository or the DLL. A machine without the registry goes on without the benchmark.
+tulip="$root/build/third_party/tulind"
+if [ ! -f "$tulip/external/tiamalgamation.c" ]; then
+  echo "setup: fetching Tulip Indicators (npm package tulind) into $tulip"
+  work=$(mktemp -d)
+  if (cd "$work" && npm pack --silent tulind@0.8.20 >/dev/null 2>&1) &&
+      tar -xzf "$work"/tulind-0.8.20.tgz -C "$work"; then
+    mkdir -p "$tulip"
+    rm -rf "$tulip/external"
+    cp -r "$work/package/external" "$work/package/LICENSE" "$tulip/"
+  else
+    echo "setup: Tulip Indicators not fetched; the comparison benchmark will not be built"
+  fi
+  rm -rf "$work"
 fi

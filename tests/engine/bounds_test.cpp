@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
+#include "engine/channel.h"
+#include "engine/exit.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {
@@ -28,24 +29,24 @@ constexpr int kOrder = 3;   // order tables of exactly 4 rows
 template <typename T>
 class Block {
  public:
-  Block(int size, int pad, T sentinel) : size_(size), sentinel_(sentinel) {
-    data_.resize(size + pad, T{});
-    for (int i = size; i < size + pad; ++i) data_[i] = sentinel;
+  Block(int size, int pad, T sentinel) : m_size(size), m_sentinel(sentinel) {
+    m_data.resize(size + pad, T{});
+    for (int i = size; i < size + pad; ++i) m_data[i] = sentinel;
   }
-  T* data() { return data_.data(); }
-  T& operator[](int i) { return data_[i]; }
+  T* data() { return m_data.data(); }
+  T& operator[](int i) { return m_data[i]; }
   // True while every sentinel element holds its value (bitwise, so that NaN patterns compare).
   bool Intact() const {
-    for (std::size_t i = size_; i < data_.size(); ++i) {
-      if (std::memcmp(&data_[i], &sentinel_, sizeof(T)) != 0) return false;
+    for (std::size_t i = m_size; i < m_data.size(); ++i) {
+      if (std::memcmp(&m_data[i], &m_sentinel, sizeof(T)) != 0) return false;
     }
     return true;
   }
 
  private:
-  int size_;
-  T sentinel_;
-  std::vector<T> data_;
+  int m_size;
+  T m_sentinel;
+  std::vector<T> m_data;
 };
 
 constexpr int kIntSentinel = 0x5EA5EA5E;
@@ -55,23 +56,24 @@ constexpr double kRealSentinel = -123456.789;
 // bars hold extreme prices, so that a level, signal or distance built from one of them shows.
 class History {
  public:
-  History(int rateCount, int pad) : pad_(pad) {
+  History(int rateCount, int pad) : m_pad(pad) {
     const int count = rateCount > 0 ? rateCount : 0;
-    bars_.reset(new RateInfo[count + 2 * pad]);
+    m_bars.reset(new RateInfo[count + 2 * pad]);
     for (int i = 0; i < count + 2 * pad; ++i) {
-      bars_[i] = RateInfo{0, 1.0, -1e9, 1e9, 1.0, 0.0};
+      m_bars[i] = RateInfo{0, 1.0, -1e9, 1e9, 1.0, 0.0};
     }
     for (int i = 0; i < count; ++i) {
       const double base = 1.1 + 0.001 * (i % 7);
-      bars_[pad + i] = RateInfo{1700000000 + 60 * i, base, base - 0.0005, base + 0.0005, base, 1.0};
+      m_bars[pad + i] =
+          RateInfo{1700000000 + 60 * i, base, base - 0.0005, base + 0.0005, base, 1.0};
     }
   }
-  RateInfo* data() { return bars_.get() + pad_; }
-  RateInfo& bar(int index) { return bars_[pad_ + index]; }
+  RateInfo* data() { return m_bars.get() + m_pad; }
+  RateInfo& bar(int index) { return m_bars[m_pad + index]; }
 
  private:
-  int pad_;
-  std::unique_ptr<RateInfo[]> bars_;
+  int m_pad;
+  std::unique_ptr<RateInfo[]> m_bars;
 };
 
 struct ExactBlocks {
@@ -107,48 +109,25 @@ struct ExactBlocks {
   int rateCount;
   int orderType = 0;
 
-  int& At(int row, int slot) { return settings[row * Layout::kSettingsSlots + slot]; }
-  void SetReplicated(int row, int value) {
-    for (int n = Layout::kFirstCopySlot; n <= Layout::kLastCopySlot; ++n) At(row, n) = value;
-  }
-  int& SymbolInt(int e) { return symbolInts[kSymbol * Layout::kSymbolRowLength + e]; }
-  double& SymbolReal(int e) { return symbolReals[kSymbol * Layout::kSymbolRowLength + e]; }
-  int& SymbolTime(int e) { return symbolTimes[kSymbol * Layout::kSymbolRowLength + e]; }
-  int& OrderInt(int e) { return orderInts[kOrder * Layout::kOrderRowLength + e]; }
-  double& OrderReal(int e) { return orderReals[kOrder * Layout::kOrderRowLength + e]; }
-  int& OrderTime(int e) { return orderTimes[kOrder * Layout::kOrderRowLength + e]; }
+  int& At(int row, int slot) { return View().Setting(row, slot); }
+  void SetReplicated(int row, int value) { View().SetReplicated(row, value); }
+  int& SymbolInt(int e) { return View().SymbolInt(kSymbol, e); }
+  double& SymbolReal(int e) { return View().SymbolReal(kSymbol, e); }
+  int& SymbolTime(int e) { return View().SymbolTime(kSymbol, e); }
+  int& OrderInt(int e) { return View().OrderInt(kOrder, e); }
+  double& OrderReal(int e) { return View().OrderReal(kOrder, e); }
+  int& OrderTime(int e) { return View().OrderTime(kOrder, e); }
 
-  double Run(int mode) {
-    return dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
-                 bandLevels.data(), rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(),
-                 rsiGainBuffers.data(), lineBuffers.data(), engineState.data(), symbolInts.data(),
-                 symbolReals.data(), symbolTimes.data(), orderInts.data(), orderReals.data(),
-                 orderTimes.data(), history.data(), rateCount, kSymbol, orderType, kOrder, 0, "");
+  CallerBlocks View() {
+    return CallerBlocks{
+        settings.data(),    limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
+        rsiLevels.data(),   rsiBuffers.data(),  rsiLossBuffers.data(), rsiGainBuffers.data(),
+        lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
+        symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
   }
-  Call MakeCall(int n = 1) {
-    return Call{settings.data(),
-                limitLevels.data(),
-                breakoutLevels.data(),
-                bandLevels.data(),
-                rsiLevels.data(),
-                rsiBuffers.data(),
-                rsiLossBuffers.data(),
-                rsiGainBuffers.data(),
-                lineBuffers.data(),
-                engineState.data(),
-                symbolInts.data(),
-                symbolReals.data(),
-                symbolTimes.data(),
-                orderInts.data(),
-                orderReals.data(),
-                orderTimes.data(),
-                history.data(),
-                rateCount,
-                kSymbol,
-                orderType,
-                kOrder,
-                n};
-  }
+  Target Targets() const { return {kSymbol, orderType, kOrder}; }
+  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Targets()); }
+  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Targets(), n); }
   bool Intact() const {
     return settings.Intact() && limitLevels.Intact() && breakoutLevels.Intact() &&
            bandLevels.Intact() && rsiLevels.Intact() && rsiBuffers.Intact() &&
@@ -250,7 +229,8 @@ const Profile kProfiles[] = {
 const int kMethods[] = {0, 1, 3, 7, 8, 11, 12, 100, -1, INT_MIN, INT_MAX};
 
 void RunEveryOperation(ExactBlocks& b) {
-  UpdateChannel(b.MakeCall());
+  Call call = b.MakeCall();
+  UpdateChannel(call);
   for (int type : {0, 1, 2}) {
     b.orderType = type;
     b.Run(Mode::kEntrySignal);
@@ -307,7 +287,8 @@ TEST(Bounds, FewerThanTwoBarsReadNoBar) {
     b.SymbolReal(SymbolReals::kCurrentPrice) = 1.1;
     b.limitLevels[0] = b.limitLevels[1] = -7.0;
     b.breakoutLevels[0] = b.breakoutLevels[1] = -7.0;
-    UpdateChannel(b.MakeCall());
+    Call call = b.MakeCall();
+    UpdateChannel(call);
     EXPECT_EQ(b.limitLevels[0], 0.0) << count;
     EXPECT_EQ(b.limitLevels[1], 0.0) << count;
     EXPECT_EQ(b.breakoutLevels[0], 0.0) << count;
@@ -354,7 +335,8 @@ TEST(Bounds, MethodCodesWithoutASlotBehaveAsMethodZero) {
     b.At(54, 4) = 1;
     b.OrderInt(OrderInts::kOrderSide) = 0;
     b.At(Plain::kExitMethod, 0) = method;
-    const int returned = ExitDistance(b.MakeCall());
+    Call call = b.MakeCall();
+    const int returned = ExitDistance(call);
     EXPECT_TRUE(b.Intact());
     EXPECT_EQ(returned, b.OrderInt(OrderInts::kExitPoints));
     return returned;
@@ -389,7 +371,8 @@ TEST_P(HostIntTest, ExitDistanceWraps) {
   b.At(MethodTable::kMethodFixed, 1) = 1;
   b.OrderInt(OrderInts::kFixedExitPoints) = 500;
   c.setup(b);
-  EXPECT_EQ(ExitDistance(b.MakeCall()), c.returned);
+  Call call = b.MakeCall();
+  EXPECT_EQ(ExitDistance(call), c.returned);
   EXPECT_EQ(b.OrderInt(OrderInts::kExitPoints), c.exitPoints);
 }
 
@@ -470,7 +453,8 @@ TEST(Bounds, AlternateChannelMinutesWrap) {
   b.At(Plain::kBreakoutAltMinutes, 0) = INT_MAX;
   b.SymbolTime(SymbolTimes::kRegimeStart) = 1000;
   b.SymbolTime(SymbolTimes::kRegimeClock) = 1000;
-  UpdateChannel(b.MakeCall());
+  Call call = b.MakeCall();
+  UpdateChannel(call);
   // Bars of the history run from 1.1000 to 1.1060 in a cycle of seven; shift 1 alone tops at
   // 1.1045 + 0.0005, thirty bars reach 1.1060 + 0.0005.
   EXPECT_NEAR(b.breakoutLevels[0], 1.1065, 1e-12);

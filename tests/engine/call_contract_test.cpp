@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "blocks.h"
+#include "engine/calendar.h"
 #include "engine/copy_index.h"
 
 namespace EngineTest {
@@ -41,15 +42,6 @@ Blocks Patterned(int bars) {
   b.symbolTimes.fill(-9);
   b.rates = MakeHistory(bars);
   return b;
-}
-
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 TEST(CallContract, NullHistoryWritesOnlyTheStatus) {
@@ -133,10 +125,11 @@ TEST(CallContract, ClockFieldsAndUnixTimeAgreeWithTheMachineClock) {
 
   // The six fields describe the same second as utcNow.
   auto field = [&](int row) { return b.settings[row * Layout::kSettingsSlots]; };
-  const int64_t fromFields =
-      DaysFromCivil(field(Plain::kUtcYear), field(Plain::kUtcMonth), field(Plain::kUtcDay)) *
-          86400 +
-      field(Plain::kUtcHour) * 3600 + field(Plain::kUtcMinute) * 60 + field(Plain::kUtcSecond);
+  const int64_t fromFields = Engine::DaysFromCivil(field(Plain::kUtcYear), field(Plain::kUtcMonth),
+                                                   field(Plain::kUtcDay)) *
+                                 86400 +
+                             field(Plain::kUtcHour) * 3600 + field(Plain::kUtcMinute) * 60 +
+                             field(Plain::kUtcSecond);
   EXPECT_EQ(fromFields, now);
   EXPECT_GE(field(Plain::kUtcMonth), 1);
   EXPECT_LE(field(Plain::kUtcMonth), 12);

@@ -1,5 +1,7 @@
 // The price channel of mode 0 (limit and breakout levels) and the breakout entry test of mode 1.
 
+#include "engine/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {

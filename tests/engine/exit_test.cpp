@@ -1,6 +1,8 @@
 // The exit distance (methods, bounds, age and regime ladders, extra points) and the exit level of
 // mode 3.
 
+#include "engine/exit.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {
@@ -102,7 +103,8 @@ TEST_P(ExitDistanceTest, BoundsAndCapsTheBase) {
   const DistanceCase& c = GetParam();
   Blocks b = ExitBlocks();
   c.setup(b);
-  EXPECT_EQ(ExitDistance(CallOver(b)), c.returned);
+  Call call = CallOver(b);
+  EXPECT_EQ(ExitDistance(call), c.returned);
   EXPECT_EQ(b.OrderInt(OrderInts::kExitPoints), c.exitPoints);
 }
 
@@ -425,7 +427,8 @@ TEST(ExitDistance, UnsetRegimeLevelOneIsFilledInSlotN) {
     b.SetPlain(Plain::kExitMinPoints, 15);
     b.SetPlain(Plain::kExitMinAdjust, -50);
     const Blocks before = b;
-    EXPECT_EQ(ExitDistance(CallOver(b, n)), 500);
+    Call call = CallOver(b, n);
+    EXPECT_EQ(ExitDistance(call), 500);
     const int slot = Replicated::kRegimeDistance1 * Layout::kSettingsSlots + n;
     const int row = OrderInts::kExitPoints + kOrder * Layout::kOrderRowLength;
     EXPECT_EQ(Differences(before, b),
@@ -451,7 +454,8 @@ TEST(ExitDistance, RegimeLevelOneIsKeptWhenSetOrWhenTheRulesDoNotRun) {
     b.SymbolTime(SymbolTimes::kRegimeStart) = c.regimeStart;
     b.SetReplicated(Replicated::kRegimeDistance1, c.levelOne);
     b.SetPlain(Plain::kExitMinPoints, 7);
-    ExitDistance(CallOver(b, 3));
+    Call call = CallOver(b, 3);
+    ExitDistance(call);
     EXPECT_EQ(b.At(Replicated::kRegimeDistance1, 3), c.levelOne) << c.name;
   }
 }

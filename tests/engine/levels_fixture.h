@@ -42,30 +42,37 @@ inline Blocks LevelBlocks() {
   return b;
 }
 
-// The Call that dllMF would build over these blocks, with copy index `n`.
-inline Call CallOver(Blocks& b, int n = 1) {
-  return Call{b.settings.data(),
-              b.limitLevels.data(),
-              b.breakoutLevels.data(),
-              b.bandLevels.data(),
-              b.rsiLevels.data(),
-              b.rsiBuffers.data(),
-              b.rsiLossBuffers.data(),
-              b.rsiGainBuffers.data(),
-              b.lineBuffers.data(),
-              b.engineState.data(),
-              b.symbolInts.data(),
-              b.symbolReals.data(),
-              b.symbolTimes.data(),
-              b.orderInts.data(),
-              b.orderReals.data(),
-              b.orderTimes.data(),
-              b.rates.data(),
-              static_cast<int>(b.rates.size()),
-              b.symbolIndex,
-              b.orderType,
-              b.orderIndex,
+// The Call that dllMF would build over the blocks `b`, the history and `target`, with copy index
+// `n`.
+inline Call CallOf(const CallerBlocks& b, const RateInfo* rates, int rateCount,
+                   const Target& target, int n) {
+  return Call{b.settings,
+              b.limitLevels,
+              b.breakoutLevels,
+              b.bandLevels,
+              b.rsiLevels,
+              b.rsiBuffers,
+              b.rsiLossBuffers,
+              b.rsiGainBuffers,
+              b.lineBuffers,
+              b.engineState,
+              b.symbolInts,
+              b.symbolReals,
+              b.symbolTimes,
+              b.orderInts,
+              b.orderReals,
+              b.orderTimes,
+              rates,
+              rateCount,
+              target.symbolIndex,
+              target.orderType,
+              target.orderIndex,
               n};
+}
+
+// The Call over the test blocks, with copy index `n`.
+inline Call CallOver(Blocks& b, int n = 1) {
+  return CallOf(b.View(), b.rates.data(), static_cast<int>(b.rates.size()), b.Targets(), n);
 }
 
 // Positions that the common steps of every call write (status, clock fields, utcNow).

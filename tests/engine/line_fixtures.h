@@ -10,6 +10,7 @@
 
 #include "blocks.h"
 #include "engine/lines.h"
+#include "engine/price.h"
 
 namespace EngineTest {
 

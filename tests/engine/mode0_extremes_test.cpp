@@ -43,12 +43,7 @@ TEST(Mode0Extremes, EveryMarkerPeriodMethodAndPriceCodeStaysInBounds) {
         b.SetPlain(Plain::kLine1UpperDistance, INT_MIN + 1);
         for (int marker : markers) {
           b.engineState = {marker, marker, marker, marker};
-          dllMF(0, b.settings.data(), b.limitLevels.data(), b.breakoutLevels.data(),
-                b.bandLevels.data(), b.rsiLevels.data(), b.rsiBuffers.data(),
-                b.rsiLossBuffers.data(), b.rsiGainBuffers.data(), b.lineBuffers.data(),
-                b.engineState.data(), b.symbolInts.data(), b.symbolReals.data(),
-                b.symbolTimes.data(), b.orderInts.data(), b.orderReals.data(), b.orderTimes.data(),
-                exact.get(), count, 0, 0, 0, 0, "");
+          Invoke(b.View(), Mode::kUpdate, exact.get(), count);
           const std::string what = std::to_string(count) + " bars, period " +
                                    std::to_string(period) + ", method " + std::to_string(method) +
                                    ", marker " + std::to_string(marker);

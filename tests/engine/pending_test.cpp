@@ -1,5 +1,7 @@
 // MaxPositive and MinPositive, and the pending-order price of mode 2 from the stored levels.
 
+#include "engine/pending.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/levels.h"
 #include "levels_fixture.h"
 
 namespace EngineTest {

@@ -74,10 +74,12 @@ struct Tick {
 // The recomputation: plain code over the bars and the session's settings.
 class Expected {
  public:
-  Expected(const Session& s, const Tick& t) : s_(s), t_(t) {}
+  Expected(const Session& s, const Tick& t) : m_session(s), m_tick(t) {}
 
-  double Units(int units) const { return static_cast<double>(units * s_.scale) * s_.point; }
-  double Spread() const { return s_.spreadPoints * s_.point; }
+  double Units(int units) const {
+    return static_cast<double>(units * m_session.scale) * m_session.point;
+  }
+  double Spread() const { return m_session.spreadPoints * m_session.point; }
 
   // Extremes of the completed bars, shifts 1 to n (at least 1, at most the oldest).
   double Lowest(int n) const {
@@ -93,35 +95,36 @@ class Expected {
         ->high;
   }
 
-  bool RegimeOn() const { return t_.regimeFlag == 1; }
-  int RegimeAge() const { return t_.clock - t_.regimeStart; }
+  bool RegimeOn() const { return m_tick.regimeFlag == 1; }
+  int RegimeAge() const { return m_tick.clock - m_tick.regimeStart; }
   int ChannelBars() const {
-    const bool old = t_.regimeStart != 0 && RegimeOn() && RegimeAge() >= s_.breakoutAltMinutes * 60;
-    return old ? s_.breakoutBarsAlt : s_.breakoutBars;
+    const bool old =
+        m_tick.regimeStart != 0 && RegimeOn() && RegimeAge() >= m_session.breakoutAltMinutes * 60;
+    return old ? m_session.breakoutBarsAlt : m_session.breakoutBars;
   }
-  int EntryUp() const { return RegimeOn() ? s_.buyEntryAlt : s_.buyEntry; }
-  int EntryDown() const { return RegimeOn() ? s_.sellEntryAlt : s_.sellEntry; }
+  int EntryUp() const { return RegimeOn() ? m_session.buyEntryAlt : m_session.buyEntry; }
+  int EntryDown() const { return RegimeOn() ? m_session.sellEntryAlt : m_session.sellEntry; }
 
   std::array<double, 2> Limits() const {
-    const double shift = Units(s_.levelShift), offset = Units(s_.limitOffset);
-    return {(Lowest(s_.limitLowBars) + shift) - offset,
-            (Highest(s_.limitHighBars) - shift) + offset};
+    const double shift = Units(m_session.levelShift), offset = Units(m_session.limitOffset);
+    return {(Lowest(m_session.limitLowBars) + shift) - offset,
+            (Highest(m_session.limitHighBars) - shift) + offset};
   }
   std::array<double, 2> Breakout() const {
-    const double shift = Units(s_.levelShift), offset = Units(s_.breakoutOffset);
+    const double shift = Units(m_session.levelShift), offset = Units(m_session.breakoutOffset);
     return {(Highest(ChannelBars()) - shift) + offset, (Lowest(ChannelBars()) + shift) - offset};
   }
 
   double Signal(int side) const {
-    const double shift = Units(s_.levelShift), offset = Units(s_.breakoutOffset);
+    const double shift = Units(m_session.levelShift), offset = Units(m_session.breakoutOffset);
     if (side == 0) {
       const double edge =
-          (((Highest(ChannelBars()) + Units(EntryUp())) - shift) + offset) - s_.point;
-      return t_.price > edge ? 1.0 : 0.0;
+          (((Highest(ChannelBars()) + Units(EntryUp())) - shift) + offset) - m_session.point;
+      return m_tick.price > edge ? 1.0 : 0.0;
     }
     const double edge =
-        (((Lowest(ChannelBars()) - Units(EntryDown())) + shift) - offset) + s_.point;
-    return t_.price < edge ? 1.0 : 0.0;
+        (((Lowest(ChannelBars()) - Units(EntryDown())) + shift) - offset) + m_session.point;
+    return m_tick.price < edge ? 1.0 : 0.0;
   }
 
   static double Higher(double x, double y) { return std::max({0.0, x, y}); }
@@ -135,60 +138,62 @@ class Expected {
     if (orderType == 0 || orderType == 2) {
       const double a = LowerPositive(b.limitLevels[0], b.bandLevels[2] - sp);
       const double c = LowerPositive(b.rsiLevels[2], b.bandLevels[0] - sp);
-      return (Higher(a, c) + sp) - Units(s_.buyLimitOffset);
+      return (Higher(a, c) + sp) - Units(m_session.buyLimitOffset);
     }
     const double a = Higher(b.limitLevels[1], b.bandLevels[3]);
     const double c = Higher(b.rsiLevels[3], b.bandLevels[1]);
-    return LowerPositive(a, c) + Units(s_.sellLimitOffset);
+    return LowerPositive(a, c) + Units(m_session.sellLimitOffset);
   }
 
-  int LowerCount() const { return (s_.exitMinAdjust + 100) * s_.exitMinPoints / 100; }
+  int LowerCount() const { return (m_session.exitMinAdjust + 100) * m_session.exitMinPoints / 100; }
 
   // exitPoints of an order: base, bounds, age cap, regime cap.
   int ExitPoints(const Order& o, int openTime) const {
     int dist = 0;
-    if (t_.exitMethod == s_.fixedMethod) {
+    if (m_tick.exitMethod == m_session.fixedMethod) {
       dist = o.fixedPoints;
-    } else if (t_.exitMethod == s_.rangeMethod) {
-      const double points = (Highest(s_.rangeBars) - Lowest(s_.rangeBars)) / s_.point;
-      dist = static_cast<int>(std::lround(points * s_.rangePercent / 100));
+    } else if (m_tick.exitMethod == m_session.rangeMethod) {
+      const double points =
+          (Highest(m_session.rangeBars) - Lowest(m_session.rangeBars)) / m_session.point;
+      dist = static_cast<int>(std::lround(points * m_session.rangePercent / 100));
     } else {
-      const double room =
-          o.side == 0 ? Highest(s_.roomBars) - t_.price : t_.price - Lowest(s_.roomBars);
-      dist = static_cast<int>(std::lround(room / s_.point * s_.roomPercent / 100));
+      const double room = o.side == 0 ? Highest(m_session.roomBars) - m_tick.price
+                                      : m_tick.price - Lowest(m_session.roomBars);
+      dist = static_cast<int>(std::lround(room / m_session.point * m_session.roomPercent / 100));
     }
-    const int lower = LowerCount() * s_.scale;
-    const int upper = (s_.exitMaxAdjust + 100) * s_.exitMaxPoints / 100 * s_.scale;
+    const int lower = LowerCount() * m_session.scale;
+    const int upper =
+        (m_session.exitMaxAdjust + 100) * m_session.exitMaxPoints / 100 * m_session.scale;
     dist = std::min(std::max(dist, lower), upper);
 
-    const int age = t_.clock - openTime;
+    const int age = m_tick.clock - openTime;
     int reached = 0;
-    for (int k = 0; k < s_.ageLevels; ++k) {
-      if (age >= s_.ageMinutes[k] * 60) reached = k + 1;
+    for (int k = 0; k < m_session.ageLevels; ++k) {
+      if (age >= m_session.ageMinutes[k] * 60) reached = k + 1;
     }
-    if (reached > 0) dist = std::min(dist, s_.ageDistance[reached - 1] * s_.scale);
+    if (reached > 0) dist = std::min(dist, m_session.ageDistance[reached - 1] * m_session.scale);
 
-    if (RegimeOn() && t_.regimeStart != 0) {
-      std::array<int, 3> distance = s_.regimeDistance;
+    if (RegimeOn() && m_tick.regimeStart != 0) {
+      std::array<int, 3> distance = m_session.regimeDistance;
       distance[0] = LowerCount();
       reached = 0;
-      for (int k = 0; k < s_.regimeLevels; ++k) {
-        if (RegimeAge() >= s_.regimeMinutes[k] * 60) reached = k + 1;
+      for (int k = 0; k < m_session.regimeLevels; ++k) {
+        if (RegimeAge() >= m_session.regimeMinutes[k] * 60) reached = k + 1;
       }
-      if (reached > 0) dist = std::min(dist, distance[reached - 1] * s_.scale);
+      if (reached > 0) dist = std::min(dist, distance[reached - 1] * m_session.scale);
     }
     return dist;
   }
 
   double ExitLevel(const Order& o, int exitPoints, const Blocks& b) const {
-    const double d = exitPoints + s_.extraPoints;
+    const double d = exitPoints + m_session.extraPoints;
     if (o.side == 0) {
-      double v = d * s_.point + OpenPrice(o);
+      double v = d * m_session.point + OpenPrice(o);
       v = LowerPositive(v, b.breakoutLevels[0]);
       v = Higher(v, b.rsiLevels[1]);
       return v + Units(EntryUp());
     }
-    double v = OpenPrice(o) - d * s_.point;
+    double v = OpenPrice(o) - d * m_session.point;
     v = Higher(v, b.breakoutLevels[1] + Spread());
     v = LowerPositive(v, b.rsiLevels[0]);
     return v - Units(EntryDown());
@@ -200,14 +205,14 @@ class Expected {
   // Completed bars at shifts 1 to min(n, count - 1), as an iterator range.
   std::pair<std::vector<RateInfo>::const_iterator, std::vector<RateInfo>::const_iterator> Completed(
       int n) const {
-    const int count = static_cast<int>(t_.bars.size());
+    const int count = static_cast<int>(m_tick.bars.size());
     const int last = std::max(1, std::min(n, count - 1));
-    const auto newest = t_.bars.end() - 1;  // shift 0
+    const auto newest = m_tick.bars.end() - 1;  // shift 0
     return {newest - last, newest};
   }
 
-  const Session& s_;
-  const Tick& t_;
+  const Session& m_session;
+  const Tick& m_tick;
 };
 
 void WriteSettings(Blocks& b, const Session& s, const Tick& t) {

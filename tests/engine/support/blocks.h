@@ -1,11 +1,13 @@
-// A complete set of dllMF argument blocks for tests, with a few helpers to fill settings and a
-// comparison that lists which positions a call changed.
+// A complete set of dllMF argument blocks for tests, kept by value (a test copies them to compare
+// before and after), with a few helpers to fill settings and a comparison that lists which
+// positions a call changed. Calls go through the caller-side view of caller_blocks.h.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 
@@ -39,30 +41,24 @@ struct Blocks {
   int orderType = 0;
   int orderIndex = 0;
 
-  int& At(int row, int slot) { return settings[row * Layout::kSettingsSlots + slot]; }
-  void SetPlain(int row, int value) { At(row, Layout::kPlainSlot) = value; }
+  // The caller-side view of these arrays (valid while this object lives where it is), and the
+  // call's rows and order type.
+  CallerBlocks View();
+  Target Targets() const { return {symbolIndex, orderType, orderIndex}; }
+
+  int& At(int row, int slot) { return View().Setting(row, slot); }
+  void SetPlain(int row, int value) { View().SetPlain(row, value); }
   // Writes a replicated setting into all nine of its slots.
-  void SetReplicated(int row, int value) {
-    for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
-      At(row, slot) = value;
-    }
-  }
+  void SetReplicated(int row, int value) { View().SetReplicated(row, value); }
   int Status() const { return settings[Plain::kStatus * Layout::kSettingsSlots]; }
 
-  int& SymbolInt(int element) {
-    return symbolInts[symbolIndex * Layout::kSymbolRowLength + element];
-  }
-  double& SymbolReal(int element) {
-    return symbolReals[symbolIndex * Layout::kSymbolRowLength + element];
-  }
-  int& SymbolTime(int element) {
-    return symbolTimes[symbolIndex * Layout::kSymbolRowLength + element];
-  }
-  int& OrderInt(int element) { return orderInts[orderIndex * Layout::kOrderRowLength + element]; }
-  double& OrderReal(int element) {
-    return orderReals[orderIndex * Layout::kOrderRowLength + element];
-  }
-  int& OrderTime(int element) { return orderTimes[orderIndex * Layout::kOrderRowLength + element]; }
+  // Elements of the rows symbolIndex and orderIndex.
+  int& SymbolInt(int element) { return View().SymbolInt(symbolIndex, element); }
+  double& SymbolReal(int element) { return View().SymbolReal(symbolIndex, element); }
+  int& SymbolTime(int element) { return View().SymbolTime(symbolIndex, element); }
+  int& OrderInt(int element) { return View().OrderInt(orderIndex, element); }
+  double& OrderReal(int element) { return View().OrderReal(orderIndex, element); }
+  int& OrderTime(int element) { return View().OrderTime(orderIndex, element); }
 
   // Runs dllMF on these blocks; `rateCount` defaults to the size of `rates`, and `withRates` false
   // passes a null history.

@@ -1,19 +1,21 @@
-// dllMF: the common steps of every call, then the operation of its mode.
+// dllMF (engine.h): the common steps of every call, then the operation of its mode.
 
-#include "engine/call.h"
+#include "engine/engine.h"
 
 #include <cstdint>
 
+#include "engine/call.h"
+#include "engine/channel.h"
 #include "engine/clock.h"
 #include "engine/copy_index.h"
-#include "engine/levels.h"
+#include "engine/exit.h"
 #include "engine/lines.h"
+#include "engine/pending.h"
+#include "engine/rsi.h"
 
 namespace Engine {
 
 namespace {
-
-thread_local std::uint32_t randomState = 1;
 
 // Writes the six clock fields into settings and, unless the conversion failed, the Unix time into
 // row 0 of symbolTimes. Returns false when the conversion failed.
@@ -38,16 +40,6 @@ bool StampClock(int* settings, int* symbolTimes) {
 
 }  // namespace
 
-int NextRandom15() {
-  randomState = randomState * 214013u + 2531011u;
-  return static_cast<int>((randomState >> 16) & 0x7FFFu);
-}
-
-int DrawCopyIndex() {
-  // r / 32768 is exact in double, so the integer form gives the same floor.
-  return 1 + NextRandom15() * 9 / 32768;
-}
-
 }  // namespace Engine
 
 extern "C" VALDREM_API VALDREM_ENTRY double VALDREM_STDCALL
@@ -71,18 +63,22 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
     if (mode > Mode::kLastMode) mode = Mode::kUpdate;
     if (!StampClock(settings, symbolTimes)) return 0.0;
 
-    const Call call{settings,   limitLevels,    breakoutLevels, bandLevels,  rsiLevels,
-                    rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState,
-                    symbolInts, symbolReals,    symbolTimes,    orderInts,   orderReals,
-                    orderTimes, rates,          rateCount,      symbolIndex, orderType,
-                    orderIndex, copyIndex};
+    Call call{settings,       limitLevels,    breakoutLevels, bandLevels,  rsiLevels,  rsiBuffers,
+              rsiLossBuffers, rsiGainBuffers, lineBuffers,    engineState, symbolInts, symbolReals,
+              symbolTimes,    orderInts,      orderReals,     orderTimes,  rates,      rateCount,
+              symbolIndex,    orderType,      orderIndex,     copyIndex};
     switch (mode) {
       case Mode::kUpdate:
         if (call.Plain(Plain::kHoldA) != 0 || call.Plain(Plain::kHoldB) != 0) return 0.0;
-        UpdateLines(call);
-        UpdateChannel(call);
-        UpdateRsi(call);
-        return 0.0;
+        {
+          // The moving-average lines, the channel, the RSI lines. The lines' stored shifts are
+          // stepped together with the RSI smoothing; their outputs are independent of each other.
+          MovingAverageUpdate lines(call);
+          UpdateChannel(call);
+          UpdateRsi(call, &lines);
+          lines.Finish(call);
+          return 0.0;
+        }
       case Mode::kEntrySignal:
         return EntrySignal(call);
       case Mode::kPendingPrice:

@@ -6,23 +6,21 @@
 
 namespace EngineTest {
 
+CallerBlocks Blocks::View() {
+  return CallerBlocks{
+      settings.data(),    limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
+      rsiLevels.data(),   rsiBuffers.data(),  rsiLossBuffers.data(), rsiGainBuffers.data(),
+      lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
+      symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
+}
+
 double Blocks::Run(int mode, bool withRates) {
-  return withRates
-             ? Run(mode, static_cast<int>(rates.size()))
-             : dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(),
-                     bandLevels.data(), rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(),
-                     rsiGainBuffers.data(), lineBuffers.data(), engineState.data(),
-                     symbolInts.data(), symbolReals.data(), symbolTimes.data(), orderInts.data(),
-                     orderReals.data(), orderTimes.data(), nullptr, static_cast<int>(rates.size()),
-                     symbolIndex, orderType, orderIndex, 0, "");
+  const int count = static_cast<int>(rates.size());
+  return Invoke(View(), mode, withRates ? rates.data() : nullptr, count, Targets());
 }
 
 double Blocks::Run(int mode, int rateCount) {
-  return dllMF(mode, settings.data(), limitLevels.data(), breakoutLevels.data(), bandLevels.data(),
-               rsiLevels.data(), rsiBuffers.data(), rsiLossBuffers.data(), rsiGainBuffers.data(),
-               lineBuffers.data(), engineState.data(), symbolInts.data(), symbolReals.data(),
-               symbolTimes.data(), orderInts.data(), orderReals.data(), orderTimes.data(),
-               rates.data(), rateCount, symbolIndex, orderType, orderIndex, 0, "");
+  return Invoke(View(), mode, rates.data(), rateCount, Targets());
 }
 
 namespace {

@@ -1,0 +1,41 @@
+// A moving-average pass split in two: the work above the stored shifts (a seed, a window reaching
+// past shift 299) done at once, then the stored shifts one at a time, from Top() down to 0. Mode 0
+// steps both lines alongside the RSI smoothing (rsi.cpp), so that their chains of operations
+// overlap instead of running one after the other.
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/line_storage.h"
+
+namespace Engine {
+
+struct LineSteps {
+  using StepFunction = void (*)(LineSteps& steps, int from, int to);
+
+  // Writes line[from] down to line[to] and moves the state on; the ranges come in turn, from
+  // Top() down to 0, each starting below the last.
+  void Steps(int from, int to) { step(*this, from, to); }
+  int Top() const { return top; }
+  // After the last step: clears the shifts whose window reaches past the oldest bar, where the
+  // method asks for it.
+  void Finish() const {
+    if (clearTail) ClearTail(line, oldestShift + 1, period);
+  }
+
+  StepFunction step = nullptr;
+  int top = -1;  // the first shift to step; -1: none
+  double* line = nullptr;
+  const RateInfo* newest = nullptr;  // the bar at shift 0
+  int oldestShift = 0;
+  int period = 0;
+  bool clearTail = false;
+  double c1 = 0.0, c2 = 0.0;  // the method's constants
+  double s1 = 0.0, s2 = 0.0;  // its running state
+  Index reach = 0;            // how far behind the stepped shift a window reads
+
+  // The history, for the prices the steps read.
+  const RateInfo* Rates() const { return newest - oldestShift; }
+  int RateCount() const { return oldestShift + 1; }
+};
+
+}  // namespace Engine

@@ -1,0 +1,70 @@
+// Smoothed moving average (Wilder's smoothing of the price), seeded with the simple mean of the
+// oldest P prices.
+
+#include "engine/smma.h"
+
+#include <algorithm>
+
+#include "engine/arith.h"
+#include "engine/price.h"
+
+namespace Engine {
+
+namespace {
+
+// c1: P - 1; s1: the older neighbour's value, carried from step to step.
+template <typename Formula>
+void Steps(LineSteps& s, int from, int to) {
+  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
+  double* const line = s.line;
+  const double older = s.c1;
+  const int period = s.period;
+  double value = s.s1;
+  for (int k = from; k >= to; --k) {
+    // The older neighbour's term first: where both are NaN, its NaN is the one kept.
+    value = AddFirst(older * value, price(k)) / period;
+    line[k] = value;
+  }
+  s.s1 = value;
+}
+
+}  // namespace
+
+void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
+                       int rateCount, int priceCode, Index d) {
+  steps.line = line;
+  steps.period = period;
+  steps.newest = rates + (rateCount - 1);
+  steps.oldestShift = rateCount - 1;
+  steps.c1 = static_cast<double>(period - 1);
+  const Index p = period;
+  const Index seed = Index{rateCount} - p;
+  Index i = std::min(seed, d);
+  WithPriceFormula(priceCode, [&](auto formula) {
+    steps.step = &Steps<decltype(formula)>;
+    if (i < 0) return;
+    // A pass that starts among the unstored shifts without reaching its seed would carry a sum
+    // it never computed: it starts from the seed instead, as a computation from the oldest bar
+    // does.
+    if (i >= kStored - 1 && i != seed) i = seed;
+    if (i != seed) {
+      steps.top = static_cast<int>(i);
+      steps.s1 = line[i + 1];
+      return;
+    }
+    // The sum of the P oldest prices; their stored shifts are cleared. From a seed beyond the
+    // stored shifts the sum is carried unchanged down to shift 299.
+    const PriceSeries<decltype(formula)> price(rates, rateCount);
+    double sum = 0.0;
+    for (Index j = 0; j < p; ++j) {
+      sum = AddFirst(sum, price(seed + j));
+      if (seed + j < kStored) line[seed + j] = 0.0;
+    }
+    const Index at = std::min(seed, kStored - 1);
+    steps.s1 = sum / period;
+    line[at] = steps.s1;
+    steps.top = static_cast<int>(at) - 1;
+  });
+}
+
+}  // namespace Engine
