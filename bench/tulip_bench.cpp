@@ -15,7 +15,10 @@
 //
 //   bash tools/setup.sh   (fetches Tulip's sources into build/third_party/tulind)
 //   cmake --preset native && cmake --build --preset native --target tulip_bench
-//   build/native/bench/tulip_bench [rounds]
+//   build/native/bench/tulip_bench [rounds] [rows]
+//
+// `rows` picks the rows to run by their first letters: "ab" runs (a) and (b) only, "f" the full
+// passes, "m" the modes 1 to 3; all rows by default.
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +191,8 @@ void Compare(const char* name, const EngineWork& engine, const TulipWork& tulip,
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 301;
+  const std::string rows = argc > 2 ? argv[2] : "abfm";
+  const auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
   std::printf("%d interleaved rounds; ns per call (medians), ratio engine/Tulip\n", rounds);
   std::printf("%-34s %8s %9s   %6s   %13s   %13s\n", "", "engine", "Tulip", "median", "quartiles",
               "min-max");
@@ -195,16 +200,21 @@ int main(int argc, char** argv) {
   EngineCaller tick(1000);
   TulipLines tulip300(tick.rates, 300);
   const auto tulip = [&tulip300] { return tulip300.Run(); };
-  Compare(
-      "(a) mode-0 tick, 1,000 bars", [&tick] { return tick.Call(Mode::kUpdate); }, tulip, rounds);
+  if (wanted('a')) {
+    Compare(
+        "(a) mode-0 tick, 1,000 bars", [&tick] { return tick.Call(Mode::kUpdate); }, tulip, rounds);
+  }
 
   EngineCaller full300(300);
   TulipLines tulipFull300(full300.rates, 300);
-  Compare(
-      "(b) full pass, 300 bars", [&full300] { return full300.FullPass(); },
-      [&tulipFull300] { return tulipFull300.Run(); }, rounds);
+  if (wanted('b')) {
+    Compare(
+        "(b) full pass, 300 bars", [&full300] { return full300.FullPass(); },
+        [&tulipFull300] { return tulipFull300.Run(); }, rounds);
+  }
 
   for (int bars : {1000, 10000}) {
+    if (!wanted('f')) break;
     EngineCaller full(bars);
     TulipLines tulipFull(full.rates, bars);
     const std::string name = "full pass, " + std::to_string(bars) + " bars";
@@ -213,6 +223,7 @@ int main(int argc, char** argv) {
         rounds);
   }
 
+  if (!wanted('m')) return 0;
   int side = 0;
   Compare(
       "mode 1 (entry signal), 1,000 bars", [&] { return tick.Call(Mode::kEntrySignal, side ^= 1); },
