@@ -11,17 +11,21 @@ namespace Engine {
 
 namespace {
 
-// c1: alpha; c2: 1 - alpha; s1: the older neighbour's value, carried from step to step.
+// c1: alpha; c2: 1 - alpha; s1: the older neighbour's value, carried from step to step. Every shift
+// stepped lies within the history (at most rateCount - 2), so the bars are walked from the oldest
+// stepped one to the newest without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* bar = s.newest - from;
+  double* value = s.line + from;
   const double alpha = s.c1;
   const double beta = s.c2;
   double older = s.s1;
-  for (int k = from; k >= to; --k) {
-    older = AddFirst(alpha * price(k), beta * older);
-    line[k] = older;
+  for (int n = from - to; n >= 0; --n) {
+    older = AddFirst(alpha * Formula{}(*bar), beta * older);
+    *value = older;
+    ++bar;
+    --value;
   }
   s.s1 = older;
 }

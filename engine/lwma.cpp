@@ -23,19 +23,27 @@ void Move(double& wtotal, double& sum, int period, const Prices& price, I k, I p
   sum = AddFirst(sum - price(k + p), pnew);
 }
 
-// c2: the weight total P(P + 1) / 2; reach: P.
+// c2: the weight total P(P + 1) / 2 (1 or more); reach: P. The bar leaving the window, k + P, is at
+// most the start of the pass, max(d - 1, P), within the history, so the bars are walked without a
+// clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* entering = s.newest - from;
+  const RateInfo* leaving = entering - s.reach;
+  double* value = s.line + from;
   const int period = s.period;
-  const Index reach = s.reach;
   const double weights = s.c2;
   double wtotal = s.s1;
   double sum = s.s2;
-  for (int k = from; k >= to; --k) {
-    Move(wtotal, sum, period, price, Index{k}, reach);
-    line[k] = Divide(wtotal, weights);
+  for (int n = from - to; n >= 0; --n) {
+    // As Move, on the bars walked.
+    const double pnew = Formula{}(*entering);
+    wtotal = AddFirst(wtotal, period * pnew) - sum;
+    sum = AddFirst(sum - Formula{}(*leaving), pnew);
+    *value = wtotal / weights;
+    ++entering;
+    ++leaving;
+    --value;
   }
   s.s1 = wtotal;
   s.s2 = sum;

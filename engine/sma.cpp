@@ -14,31 +14,36 @@ namespace Engine {
 
 namespace {
 
-// s1: the running sum; reach: P - 1.
+// s1: the running sum; reach: P - 1. The window of every stored shift lies within the history (its
+// oldest bar, k + P - 1, is at most the start of the pass, max(d - 1, P), and the period is below
+// rateCount), so the bars entering and leaving the window are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* entering = s.newest - from;
+  const RateInfo* leaving = entering - s.reach;
+  double* value = s.line + from;
   const int period = s.period;
-  const Index reach = s.reach;
   double sum = s.s1;
-  int k = from;
+  int n = from - to + 1;  // shifts to step
   // Two shifts per round, their two divisions by P as one pair (the divider is the busiest unit of
   // mode 0's full pass).
   const __m128d divisor = _mm_set1_pd(period);
-  for (; k - 1 >= to; k -= 2) {
-    const double newer = AddFirst(sum, price(k));
-    sum = newer - price(k + reach);
-    const double newest = AddFirst(sum, price(k - 1));
-    sum = newest - price(k - 1 + reach);
-    const __m128d means = _mm_div_pd(_mm_set_pd(newest, newer), divisor);
-    _mm_storel_pd(&line[k], means);
-    _mm_storeh_pd(&line[k - 1], means);
+  for (; n >= 2; n -= 2) {
+    const double older = AddFirst(sum, Formula{}(entering[0]));
+    sum = older - Formula{}(leaving[0]);
+    const double newer = AddFirst(sum, Formula{}(entering[1]));
+    sum = newer - Formula{}(leaving[1]);
+    const __m128d means = _mm_div_pd(_mm_set_pd(newer, older), divisor);
+    _mm_storel_pd(&value[0], means);
+    _mm_storeh_pd(&value[-1], means);
+    entering += 2;
+    leaving += 2;
+    value -= 2;
   }
-  for (; k >= to; --k) {
-    sum = AddFirst(sum, price(k));
-    line[k] = sum / period;
-    sum -= price(k + reach);
+  if (n == 1) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    *value = sum / period;
+    sum -= Formula{}(*leaving);
   }
   s.s1 = sum;
 }

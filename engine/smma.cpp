@@ -12,20 +12,23 @@ namespace Engine {
 
 namespace {
 
-// c1: P - 1; s1: the older neighbour's value, carried from step to step.
+// c1: P - 1; s1: the older neighbour's value, carried from step to step. Every shift stepped lies
+// below the seed, within the history, so the bars are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* bar = s.newest - from;
+  double* value = s.line + from;
   const double older = s.c1;
   const int period = s.period;
-  double value = s.s1;
-  for (int k = from; k >= to; --k) {
+  double mean = s.s1;
+  for (int n = from - to; n >= 0; --n) {
     // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-    value = AddFirst(older * value, price(k)) / period;
-    line[k] = value;
+    mean = AddFirst(older * mean, Formula{}(*bar)) / period;
+    *value = mean;
+    ++bar;
+    --value;
   }
-  s.s1 = value;
+  s.s1 = mean;
 }
 
 }  // namespace
