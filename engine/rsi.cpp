@@ -45,8 +45,10 @@ struct RsiPass {
   double* loss;
   double* gain;
   int period;
-  int top;           // the first shift of the smoothing loop (below 299; negative: none)
-  __m128d averages;  // {gain, loss} at shift top + 1
+  int top;              // the first shift of the smoothing loop (below 299; negative: none)
+  __m128d averages;     // {gain, loss} at shift top + 1
+  __m128d olderWeight;  // P - 1 in both lanes
+  __m128d divisor;      // P in both lanes
   // The change of the applied price at shifts 0 to top (price(i) - price(i + 1)).
   double changes[kStored - 1];
 };
@@ -132,20 +134,19 @@ inline __m128d ChangePair(double d) {
 }
 
 // One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
-inline __m128d SmoothStep(__m128d older, double change, __m128d olderWeight, __m128d period) {
+inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
   // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return _mm_div_pd(AddFirst(_mm_mul_pd(olderWeight, older), ChangePair(change)), period);
+  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), ChangePair(change)),
+                    pass.divisor);
 }
 
 __m128d Splat(double v) { return _mm_set1_pd(v); }
 
 // One line's smoothing from `from` down to `to`.
 void SmoothAlone(RsiPass& pass, int from, int to) {
-  const __m128d olderWeight = Splat(static_cast<double>(pass.period - 1));
-  const __m128d period = Splat(pass.period);
   __m128d averages = pass.averages;
   for (int i = from; i >= to; --i) {
-    averages = SmoothStep(averages, pass.changes[i], olderWeight, period);
+    averages = SmoothStep(pass, averages, pass.changes[i]);
     Store(pass, i, averages);
     pass.rsi[i] =
         RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
@@ -156,17 +157,13 @@ void SmoothAlone(RsiPass& pass, int from, int to) {
 // Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
 // are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
 void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  const __m128d olderA = Splat(static_cast<double>(a.period - 1));
-  const __m128d olderB = Splat(static_cast<double>(b.period - 1));
-  const __m128d periodA = Splat(a.period);
-  const __m128d periodB = Splat(b.period);
   const __m128d hundred = Splat(100);
   const __m128d one = Splat(1);
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
   for (int i = from; i >= to; --i) {
-    averagesA = SmoothStep(averagesA, a.changes[i], olderA, periodA);
-    averagesB = SmoothStep(averagesB, b.changes[i], olderB, periodB);
+    averagesA = SmoothStep(a, averagesA, a.changes[i]);
+    averagesB = SmoothStep(b, averagesB, b.changes[i]);
     Store(a, i, averagesA);
     Store(b, i, averagesB);
     const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
@@ -226,6 +223,8 @@ bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
   const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
   pass.period = call.Replicated(rows.period);
+  pass.olderWeight = Splat(static_cast<double>(pass.period - 1));
+  pass.divisor = Splat(pass.period);
   pass.averages = _mm_setzero_pd();
   pass.top = -1;
   // Period 0, and any negative period, switches the line off: nothing of it changes.
