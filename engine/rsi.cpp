@@ -279,8 +279,11 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
     if (active[r]) top = std::max(top, passes[r].top);
   }
   // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
-  // shifts, close enough in the instruction stream for their chains to run at the same time.
-  constexpr int kShiftsPerRound = 4;
+  // shifts, close enough in the instruction stream for their chains to run at the same time. Eight
+  // shifts per round measured best once the moving-average steps walked their bars (4 and 6 cost
+  // more in calls, 10 and more let the RSI chain's waiting instructions fill the processor's
+  // window).
+  constexpr int kShiftsPerRound = 8;
   for (int from = top; from >= 0; from -= kShiftsPerRound) {
     const int to = std::max(from - kShiftsPerRound + 1, 0);
     if (alongside != nullptr) alongside->Steps(from, to);
