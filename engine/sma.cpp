@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "engine/arith.h"
 #include "engine/price.h"
@@ -48,27 +47,32 @@ void Steps(LineSteps& s, int from, int to) {
   s.s1 = sum;
 }
 
-// I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
-template <typename I, typename Formula>
-void Begin(LineSteps& steps, double* line, int period, const PriceSeries<Formula>& price, Index d,
-           int last) {
-  const I p = period;
+// The first window ends at shift max(d - 1, P): at most the oldest shift (d <= rateCount, and the
+// period is below rateCount), so every bar read lies within the history and the window's bars are
+// walked without a clamp.
+template <typename Formula>
+void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
+  int top = static_cast<int>(std::max<Index>(d - 1, period));
+  const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
-  I i = static_cast<I>(std::max<Index>(d - 1, p));
-  for (I n = 0; n < p - 1; ++n) {
-    sum = AddFirst(sum, price(i));
-    i -= 1;
+  for (int n = 1; n < period; ++n) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    ++entering;
   }
+  top -= period - 1;
   // Above the stored shifts the window moves without storing anything.
-  for (; i >= kStored; --i) {
-    sum = AddFirst(sum, price(i));
-    sum -= price(i + p - 1);
+  const RateInfo* leaving = entering - (period - 1);
+  for (; top >= kStored; --top) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    sum -= Formula{}(*leaving);
+    ++entering;
+    ++leaving;
   }
   steps.step = &Steps<Formula>;
-  steps.top = static_cast<int>(i);
+  steps.top = top;
   steps.line = line;
   steps.period = period;
-  steps.clearTail = last < 1 && p > 1;
+  steps.clearTail = last < 1 && period > 1;
   steps.s1 = sum;
   steps.reach = Index{period} - 1;
 }
@@ -79,15 +83,8 @@ void BeginSimpleLine(LineSteps& steps, double* line, int period, const RateInfo*
                      int rateCount, int priceCode, Index d, int last) {
   steps.newest = rates + (rateCount - 1);
   steps.oldestShift = rateCount - 1;
-  WithPriceFormula(priceCode, [&](auto formula) {
-    const PriceSeries<decltype(formula)> price(rates, rateCount);
-    // Every shift read lies below rateCount + P.
-    if (Index{rateCount} + period < INT_MAX) {
-      Begin<int>(steps, line, period, price, d, last);
-    } else {
-      Begin<Index>(steps, line, period, price, d, last);
-    }
-  });
+  WithPriceFormula(priceCode,
+                   [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
 }
 
 }  // namespace Engine
