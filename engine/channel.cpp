@@ -3,6 +3,9 @@
 
 #include "engine/channel.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <utility>
 
 namespace Engine {
@@ -15,36 +18,46 @@ int LastShift(const Call& call, int n) {
   return last < 1 ? 1 : last;
 }
 
+// A bar's low and its high negated, as one SSE2 pair: the two fields lie side by side in the
+// record, so one load and one sign flip give them.
+__m128d LowAndNegatedHigh(const RateInfo& bar) {
+  static_assert(offsetof(RateInfo, high) == offsetof(RateInfo, low) + sizeof(double),
+                "the high follows the low");
+  const char* const low = reinterpret_cast<const char*>(&bar) + offsetof(RateInfo, low);
+  const __m128d pair = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)));
+  return _mm_xor_pd(pair, _mm_set_pd(-0.0, 0.0));
+}
+
 // The running extremes of the completed bars from shift 1: each AdvanceTo extends the scan, so
 // that the extremes of several bar counts take one pass. The running value is replaced only by a
-// strictly smaller low or larger high: a NaN never replaces it.
+// strictly smaller low or larger high: a NaN never replaces it. Both are kept as the pair
+// {low, -high}, moved on by minpd: min(bar, running) is the bar's lane where it is strictly
+// smaller, else the running one (also where either is a NaN, and between zeros of either sign),
+// which for the negated high is the strictly larger high. Negating the high back restores its bits
+// exactly.
 class ExtremeScan {
  public:
   explicit ExtremeScan(const Call& call)
-      : m_call(call), m_shift(1), m_low(call.Bar(1).low), m_high(call.Bar(1).high) {}
+      : m_bar(&call.Bar(1)), m_shift(1), m_extremes(LowAndNegatedHigh(call.Bar(1))) {}
 
   void AdvanceTo(int last) {
-    double low = m_low;
-    double high = m_high;
+    __m128d extremes = m_extremes;
+    const RateInfo* bar = m_bar;
     for (int shift = m_shift + 1; shift <= last; ++shift) {
-      const RateInfo& bar = m_call.Bar(shift);
-      const double barLow = bar.low;
-      const double barHigh = bar.high;
-      if (barLow < low) low = barLow;
-      if (barHigh > high) high = barHigh;
+      --bar;  // one shift older
+      extremes = _mm_min_pd(LowAndNegatedHigh(*bar), extremes);
     }
-    m_low = low;
-    m_high = high;
+    m_extremes = extremes;
+    m_bar = bar;
     if (last > m_shift) m_shift = last;
   }
-  double Low() const { return m_low; }
-  double High() const { return m_high; }
+  double Low() const { return _mm_cvtsd_f64(m_extremes); }
+  double High() const { return -_mm_cvtsd_f64(_mm_unpackhi_pd(m_extremes, m_extremes)); }
 
  private:
-  const Call& m_call;
-  int m_shift;  // the last shift scanned
-  double m_low;
-  double m_high;
+  const RateInfo* m_bar;  // the bar at m_shift
+  int m_shift;            // the last shift scanned
+  __m128d m_extremes;     // {lowest low, -highest high}
 };
 
 // The bar counts and entry distances that both modes derive from the settings and the regime.
