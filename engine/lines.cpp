@@ -43,6 +43,8 @@ int LinePeriod(const Call& call, int k) {
 void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
                const RateInfo* rates, int rateCount, int last) {
   const Index d = Index{rateCount} - last;
+  steps.top = -1;
+  steps.clearTail = false;
   switch (method) {
     case Method::kSimple:
       return BeginSimpleLine(steps, line, period, rates, rateCount, priceCode, d, last);
