@@ -200,17 +200,19 @@ void Smooth(RsiPass* passes, const bool* active, int from, int to) {
 }
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
-// of shift 1 and the averages stored there: [0] the lower, [1] the upper level.
+// of shift 1 and the averages stored there: [0] the lower, [1] the upper level. The threshold is
+// positive. Divide differs from the processor's division only for a zero divisor with a zero or NaN
+// dividend, so the divisions of 100 and the one by r2 (zero only for T = 0) are plain ones.
 void PriceLevels(double c1, double g1, double l1, int period, int threshold, double* levels) {
   const double q = static_cast<double>(period - 1);
   const double t = threshold;
-  const double r1 = Divide(100, 100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T
-  const double r2 = Divide(100, 100 - t) - 1;          // ratio for an RSI of T
+  const double r1 = 100 / (100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T; 0 for T = 100
+  const double r2 = 100 / (100 - t) - 1;          // ratio for an RSI of T
   const double ratio = Divide(g1, l1);
   const double a = c1 + (r1 - ratio) * (l1 * q);
   const double b = c1 + (r2 - ratio) * (l1 * q);
   const double c = AddFirst(c1 - Divide(g1 * q, r1), l1 * q);
-  const double d = AddFirst(c1 - Divide(g1 * q, r2), l1 * q);
+  const double d = AddFirst(c1 - (g1 * q) / r2, l1 * q);
   // A NaN candidate loses both comparisons.
   levels[0] = b < d ? b : d;
   levels[1] = c < a ? a : c;
