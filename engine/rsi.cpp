@@ -49,8 +49,12 @@ struct RsiPass {
   __m128d averages;     // {gain, loss} at shift top + 1
   __m128d olderWeight;  // P - 1 in both lanes
   __m128d divisor;      // P in both lanes
-  // The change of the applied price at shifts 0 to top (price(i) - price(i + 1)).
-  double changes[kStored - 1];
+  Index start;  // the first shift of the pass: the seed, or the shift after the stored averages
+  Index seed;   // rateCount - P - 1
+  int priceCode;
+  // The changes of the applied price at shifts 0 to top (price(i) - price(i + 1)); one array for
+  // both lines where they follow the same price.
+  const double* changes;
 };
 
 // New bars move the newest values of all three rows.
@@ -91,35 +95,40 @@ void Store(const RsiPass& pass, int i, __m128d averages) {
   _mm_storeh_pd(&pass.loss[i], averages);
 }
 
-// Prepares the smoothing from `start` down to 0 and returns the price of shift 1. Where the pass
-// reaches the seed, the seed averages are stored at the seed, or carried unchanged to shift 299
-// when the seed lies beyond it (the changes of those bars are not applied); otherwise the pass
-// continues from the averages stored at start + 1.
-template <typename Prices>
-double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
-  if (start == seed) {
-    const __m128d averages = SeedAverages(price, seed, pass.period);
-    const int at = static_cast<int>(std::min(seed, kStored - 1));
+// The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
+// once (the older price of one change is the newer of the next). The walk stays within the
+// history: top + 1 is at most the seed, below the oldest shift.
+template <typename Formula>
+void WalkChanges(const RateInfo* newest, int top, double* changes) {
+  const RateInfo* bar = newest;
+  double newer = Formula{}(*bar);
+  for (int i = 0; i <= top; ++i) {
+    --bar;
+    const double older = Formula{}(*bar);
+    changes[i] = newer - older;
+    newer = older;
+  }
+}
+
+// Begins the smoothing from the pass's start down to 0, walks the changes at shifts 0 to
+// `walkTop` into `changes`, and returns the price of shift 1. Where the pass starts at the seed,
+// the seed averages are stored at the seed, or carried unchanged to shift 299 when the seed lies
+// beyond it (the changes of those bars are not applied); otherwise the pass continues from the
+// averages stored at start + 1.
+template <typename Formula>
+double BeginSmoothing(RsiPass& pass, const PriceSeries<Formula>& price, int walkTop,
+                      double* changes) {
+  if (pass.start == pass.seed) {
+    const __m128d averages = SeedAverages(price, pass.seed, pass.period);
+    const int at = pass.top + 1;
     Store(pass, at, averages);
     pass.rsi[at] =
         RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
     pass.averages = averages;
-    pass.top = at - 1;
-  } else {
-    pass.top = static_cast<int>(std::max<Index>(start, -1));
-    if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
+  } else if (pass.top >= 0) {
+    pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
   }
-  // The changes at shifts 0 to top by a walk from bar to bar, each price read once (the older
-  // price of one change is the newer of the next). The walk stays within the history: top + 1 is
-  // at most the seed, below the oldest shift.
-  const RateInfo* bar = price.Newest();
-  double newer = price.Of(*bar);
-  for (int i = 0; i <= pass.top; ++i) {
-    --bar;
-    const double older = price.Of(*bar);
-    pass.changes[i] = newer - older;
-    newer = older;
-  }
+  WalkChanges<Formula>(price.Newest(), walkTop, changes);
   return price(1);
 }
 
@@ -218,10 +227,10 @@ void PriceLevels(double c1, double g1, double l1, int period, int threshold, dou
   levels[1] = c < a ? a : c;
 }
 
-// A line's part before the smoothing: its switches, the move on new bars, the first-pass
-// clearing, the seed. Returns false when the line computes nothing on this call (its levels and
-// marker are then as they must stay).
-bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
+// A line's part before the smoothing that reads no price: its switches, the move on new bars, the
+// first-pass clearing, where the pass starts. Returns false when the line computes nothing on this
+// call (its levels and marker are then as they must stay).
+bool PlanLine(Call& call, int r, RsiPass& pass) {
   const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
   pass.period = call.Replicated(rows.period);
@@ -256,9 +265,12 @@ bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
     firstPass = true;
   }
   if (firstPass) ClearFirstPass(pass.rsi, rateCount, pass.period);
-  WithPriceFormula(call.Replicated(rows.price), [&](auto formula) {
-    c1 = Prepare(pass, PriceSeries<decltype(formula)>(call.Rates(), rateCount), start, seed);
-  });
+  pass.start = start;
+  pass.seed = seed;
+  // From the seed, the smoothing begins below the seed's stored shift (299 at most).
+  pass.top = static_cast<int>(start == seed ? std::min(seed, kStored - 1) - 1
+                                            : std::max<Index>(start, -1));
+  pass.priceCode = call.Replicated(rows.price);
   return true;
 }
 
@@ -277,8 +289,23 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
   bool active[Layout::kLineCount];
   int top = alongside != nullptr ? alongside->Top() : -1;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    active[r] = PrepareLine(call, r, passes[r], c1[r]);
+    active[r] = PlanLine(call, r, passes[r]);
     if (active[r]) top = std::max(top, passes[r].top);
+  }
+  // The seeds, the price of shift 1 and the changes of each line's applied price: one walk for
+  // both lines where they follow the same price.
+  double changes[Layout::kLineCount][kStored - 1];
+  const bool shared = active[0] && active[1] && passes[0].priceCode == passes[1].priceCode;
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (!active[r]) continue;
+    RsiPass& pass = passes[r];
+    const int walkTop = !shared ? pass.top : (r == 0 ? std::max(passes[0].top, passes[1].top) : -1);
+    double* const own = changes[shared ? 0 : r];
+    WithPriceFormula(pass.priceCode, [&](auto formula) {
+      const PriceSeries<decltype(formula)> price(call.Rates(), call.RateCount());
+      c1[r] = BeginSmoothing(pass, price, walkTop, own);
+    });
+    pass.changes = own;
   }
   // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
   // shifts, close enough in the instruction stream for their chains to run at the same time. Eight
