@@ -249,8 +249,9 @@ bool PlanLine(Call& call, int r, RsiPass& pass) {
   pass.loss = call.RsiLossRow(r);
   pass.gain = call.RsiGainRow(r);
   int& marker = call.Marker(rows.marker);
-  ShiftLine(pass, Index{rateCount} - 2 - marker);
+  const Index newBars = Index{rateCount} - 2 - marker;
   if (rateCount <= pass.period) {
+    ShiftLine(pass, newBars);
     marker = WrapSub(rateCount, 2);
     return false;
   }
@@ -264,12 +265,18 @@ bool PlanLine(Call& call, int r, RsiPass& pass) {
     start = seed;
     firstPass = true;
   }
+  // The first shift the pass writes: the seed's stored shift (299 at most), or the start, whose
+  // older neighbour holds the stored averages it continues from.
+  const Index firstWritten = start == seed ? std::min(seed, kStored - 1) : start;
+  // New bars move shifts 0 to 49 of the rows to 1 to 50. A pass that writes all of them, from a
+  // shift above 50, and reads none of them first (the seed reads prices; a continued pass reads
+  // shift start + 1) leaves no trace of the move, which is then skipped: a full recomputation
+  // after a long absence does not move 150 values only to overwrite them.
+  if (firstWritten < Layout::kLineShiftDepth) ShiftLine(pass, newBars);
   if (firstPass) ClearFirstPass(pass.rsi, rateCount, pass.period);
   pass.start = start;
   pass.seed = seed;
-  // From the seed, the smoothing begins below the seed's stored shift (299 at most).
-  pass.top = static_cast<int>(start == seed ? std::min(seed, kStored - 1) - 1
-                                            : std::max<Index>(start, -1));
+  pass.top = static_cast<int>(start == seed ? firstWritten - 1 : std::max<Index>(start, -1));
   pass.priceCode = call.Replicated(rows.price);
   return true;
 }
