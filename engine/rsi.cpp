@@ -73,19 +73,25 @@ void ClearFirstPass(double* rsi, int rateCount, Index period) {
 }
 
 // The seed: the plain means of the P changes from the oldest bar forward (shifts rateCount - 2 down
-// to `seed`).
-template <typename Prices>
-__m128d SeedAverages(const Prices& price, Index seed, int period) {
+// to the seed, rateCount - P - 1), by a walk from the oldest bar, each price read once. Both sums
+// take every change, the one that does not apply as a zero: adding +0.0 to the up sum or
+// subtracting it from the down sum changes neither (neither is ever -0.0), so there is no branch
+// on the direction of the bars.
+template <typename Formula>
+__m128d SeedAverages(const PriceSeries<Formula>& price, int period) {
+  const RateInfo* bar = price.Newest() - price.OldestShift();
+  double older = Formula{}(*bar);
   double upSum = 0.0;
   double downSum = 0.0;
-  for (Index j = Index{price.RateCount()} - 2; j >= seed; --j) {
-    const double d = price(j) - price(j + 1);
+  for (int n = 0; n < period; ++n) {
+    ++bar;
+    const double newer = Formula{}(*bar);
+    const double d = newer - older;
+    older = newer;
     // A fall adds -d to the down sum, as a subtraction: a NaN change keeps its sign.
-    if (d > 0) {
-      upSum += d;
-    } else {
-      downSum = downSum - d;
-    }
+    const bool rise = d > 0;
+    upSum += rise ? d : 0.0;
+    downSum = downSum - (rise ? 0.0 : d);
   }
   return _mm_set_pd(downSum / period, upSum / period);
 }
@@ -119,7 +125,7 @@ template <typename Formula>
 double BeginSmoothing(RsiPass& pass, const PriceSeries<Formula>& price, int walkTop,
                       double* changes) {
   if (pass.start == pass.seed) {
-    const __m128d averages = SeedAverages(price, pass.seed, pass.period);
+    const __m128d averages = SeedAverages(price, pass.period);
     const int at = pass.top + 1;
     Store(pass, at, averages);
     pass.rsi[at] =
