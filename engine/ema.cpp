@@ -44,6 +44,7 @@ void BeginExponentialLine(LineSteps& steps, double* line, int period, const Rate
   const Index fullStart = Index{rateCount} - 2;
   // Shifts whose older neighbour is not stored (i + 1 >= 300) compute nothing.
   const Index start = std::min(last <= 2 ? fullStart : d - 1, kStored - 2);
+  steps.MoveRow(start);
   WithPriceFormula(priceCode, [&](auto formula) {
     steps.step = &Steps<decltype(formula)>;
     if (start < 0) return;

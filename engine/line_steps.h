@@ -34,6 +34,13 @@ struct LineSteps {
   double c1, c2;  // the method's constants
   double s1, s2;  // its running state
   Index reach;    // how far behind the stepped shift a window reads
+  // The bars added since the previous pass. Begin moves the row by them (ShiftNewest) before the
+  // pass touches the row, unless the pass rewrites every moved shift (1 to 50) unread: its steps
+  // start at shift 50 or above, and nothing before them touches the row below that.
+  Index newBars;
+  void MoveRow(Index firstStep) const {
+    if (firstStep < Layout::kLineShiftDepth) ShiftNewest(line, newBars);
+  }
 
   // The history, for the prices the steps read.
   const RateInfo* Rates() const { return newest - oldestShift; }

@@ -71,6 +71,7 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
     ++entering;
     ++leaving;
   }
+  steps.MoveRow(newest - 1);
   steps.step = &Steps<Formula>;
   steps.line = line;
   steps.period = period;

@@ -68,6 +68,7 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
     ++entering;
     ++leaving;
   }
+  steps.MoveRow(top);
   steps.step = &Steps<Formula>;
   steps.top = top;
   steps.line = line;

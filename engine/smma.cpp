@@ -43,13 +43,14 @@ void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInf
   const Index p = period;
   const Index seed = Index{rateCount} - p;
   Index i = std::min(seed, d);
+  // A pass that starts among the unstored shifts without reaching its seed would carry a sum it
+  // never computed: it starts from the seed instead, as a computation from the oldest bar does.
+  if (i >= kStored - 1 && i != seed) i = seed;
+  // The first shift stepped: below the seed's stored shift, or i.
+  steps.MoveRow(i == seed ? std::min(seed, kStored - 1) - 1 : i);
   WithPriceFormula(priceCode, [&](auto formula) {
     steps.step = &Steps<decltype(formula)>;
     if (i < 0) return;
-    // A pass that starts among the unstored shifts without reaching its seed would carry a sum
-    // it never computed: it starts from the seed instead, as a computation from the oldest bar
-    // does.
-    if (i >= kStored - 1 && i != seed) i = seed;
     if (i != seed) {
       steps.top = static_cast<int>(i);
       steps.s1 = line[i + 1];
