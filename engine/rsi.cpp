@@ -216,13 +216,14 @@ void Smooth(RsiPass* passes, const bool* active, int from, int to) {
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
 // of shift 1 and the averages stored there: [0] the lower, [1] the upper level. The threshold is
-// positive. Divide differs from the processor's division only for a zero divisor with a zero or NaN
-// dividend, so the divisions of 100 and the one by r2 (zero only for T = 0) are plain ones.
+// positive, so the divisors 100 - (100 - T) (that is T) and r2 (zero only for T = 0) are never
+// zero and these two divisions are plain ones; the others may divide by zero, and Divide gives
+// their IEEE result without performing them.
 void PriceLevels(double c1, double g1, double l1, int period, int threshold, double* levels) {
   const double q = static_cast<double>(period - 1);
   const double t = threshold;
   const double r1 = 100 / (100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T; 0 for T = 100
-  const double r2 = 100 / (100 - t) - 1;          // ratio for an RSI of T
+  const double r2 = Divide(100, 100 - t) - 1;     // ratio for an RSI of T
   const double ratio = Divide(g1, l1);
   const double a = c1 + (r1 - ratio) * (l1 * q);
   const double b = c1 + (r2 - ratio) * (l1 * q);
@@ -240,12 +241,12 @@ bool PlanLine(Call& call, int r, RsiPass& pass) {
   const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
   pass.period = call.Replicated(rows.period);
-  pass.olderWeight = Splat(static_cast<double>(pass.period - 1));
-  pass.divisor = Splat(pass.period);
   pass.averages = _mm_setzero_pd();
   pass.top = -1;
   // Period 0, and any negative period, switches the line off: nothing of it changes.
   if (pass.period <= 0) return false;
+  pass.olderWeight = Splat(static_cast<double>(pass.period - 1));
+  pass.divisor = Splat(pass.period);
   if (call.Plain(rows.threshold) <= 0) {
     call.RsiLevels()[2 * r] = 0.0;
     call.RsiLevels()[2 * r + 1] = 0.0;
