@@ -321,16 +321,16 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
     });
     pass.changes = own;
   }
-  // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
-  // shifts, close enough in the instruction stream for their chains to run at the same time. Eight
-  // shifts per round measured best once the moving-average steps walked their bars (4 and 6 cost
-  // more in calls, 10 and more let the RSI chain's waiting instructions fill the processor's
-  // window).
+  // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
+  // shifts, close enough in the instruction stream for their chains to run at the same time (the
+  // RSI chain first: it is the longer one). Eight shifts per round measured best once the
+  // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
+  // chain's waiting instructions fill the processor's window).
   constexpr int kShiftsPerRound = 8;
   for (int from = top; from >= 0; from -= kShiftsPerRound) {
     const int to = std::max(from - kShiftsPerRound + 1, 0);
-    if (alongside != nullptr) alongside->Steps(from, to);
     Smooth(passes, active, from, to);
+    if (alongside != nullptr) alongside->Steps(from, to);
   }
   for (int r = 0; r < Layout::kLineCount; ++r) {
     if (active[r]) FinishLine(call, r, passes[r], c1[r]);
