@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocations.h"
 #include "debug_capture.h"
 #include "helpers.h"
 #include "utils/error.h"
@@ -87,6 +88,23 @@ TEST(Thread, RunResultsAndFailuresBecomeExitCodesAndDebuggerLines) {
        []() -> int { throw L"Problem..."; },
        0xFFFFFFFFu,
        {L"---- THREAD ERROR: Unknown exception.\r\n"}},
+      // The report needs memory: when building its line fails, the report is lost, but the
+      // routine still drops its references (checked below for every case).
+      {"CUtilsError, with the report's line unable to be built",
+       []() -> int {
+         const CUtilsError error(L"abc");
+         TestSupport::FailAllocationsOnThisThread(0);
+         throw error;
+       },
+       0xFFFFFFFFu,
+       {L"abc."}},
+      {"an int, with the report's line unable to be built",
+       []() -> int {
+         TestSupport::FailAllocationsOnThisThread(0);
+         throw 42;
+       },
+       0xFFFFFFFFu,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +120,8 @@ TEST(Thread, RunResultsAndFailuresBecomeExitCodesAndDebuggerLines) {
     EXPECT_EQ(object->ExitCode(), static_cast<int>(c.exitCode));
     EXPECT_EQ(capture.Writes(), c.writes);
     EXPECT_EQ(object->runs, 1);
-    // The routine has dropped its references: ours are the last two.
+    // The routine has dropped its references (its own and the self reference): ours are the last
+    // two.
     EXPECT_EQ(object->RefCount(), 2);
     started.Reset();
     object.Reset();
@@ -225,22 +244,20 @@ TEST(ThreadLifetime, SynchronousRunThenResettingTheSelfReferenceDestroys) {
   EXPECT_EQ(tracker.destroyingThread, GetCurrentThreadId());
 }
 
-// A derived constructor that fails after the thread part exists must not destroy the object twice.
+// A derived constructor that fails after the thread part exists: the thread part's destructor
+// runs while the self reference still holds the object, which must not destroy it a second time.
 class FailingThread : public Utils::Thread {
  public:
-  explicit FailingThread(Tracker& tracker) : m_tracker(tracker) { throw std::runtime_error("no"); }
-
- protected:
-  ~FailingThread() override { ++m_tracker.destroyed; }
-
- private:
-  Tracker& m_tracker;
+  FailingThread() { throw std::runtime_error("no"); }
 };
 
-TEST(ThreadLifetime, FailingDerivedConstructorUnwindsOnce) {
-  Tracker tracker;
-  EXPECT_THROW(new FailingThread(tracker), std::runtime_error);
-  EXPECT_EQ(tracker.destroyed, 0) << "a derived destructor never runs for a failed constructor";
+TEST(ThreadLifetime, FailingDerivedConstructorDestroysTheObjectOnce) {
+  // A second destruction would give the memory back twice: the watch counts the deletes and keeps
+  // the block until it ends, so such a fault fails here instead of corrupting the heap.
+  TestSupport::AllocationWatch watch(sizeof(FailingThread));
+  EXPECT_THROW(new FailingThread, std::runtime_error);
+  EXPECT_TRUE(watch.Made());
+  EXPECT_EQ(watch.Deletes(), 1) << "deleted once, by the failed new-expression";
 }
 
 TEST(ThreadStress, ConcurrentStartsStartOneThread) {
