@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -251,13 +252,24 @@ class FailingThread : public Utils::Thread {
   FailingThread() { throw std::runtime_error("no"); }
 };
 
+// Run in a child process (a death test), so that a destruction gone wrong ends only the child: a
+// crash there ends it at once with the exception's code (no debugger is started), and a second
+// delete that does not crash is counted by the watch (which keeps the block until it ends).
 TEST(ThreadLifetime, FailingDerivedConstructorDestroysTheObjectOnce) {
-  // A second destruction would give the memory back twice: the watch counts the deletes and keeps
-  // the block until it ends, so such a fault fails here instead of corrupting the heap.
-  TestSupport::AllocationWatch watch(sizeof(FailingThread));
-  EXPECT_THROW(new FailingThread, std::runtime_error);
-  EXPECT_TRUE(watch.Made());
-  EXPECT_EQ(watch.Deletes(), 1) << "deleted once, by the failed new-expression";
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(
+            [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+        TestSupport::AllocationWatch watch(sizeof(FailingThread));
+        try {
+          new FailingThread;
+        } catch (const std::runtime_error&) {
+        }
+        std::_Exit(watch.Made() ? 10 + watch.Deletes() : 1);
+      },
+      testing::ExitedWithCode(11), "")
+      << "exit 11: deleted once, by the failed new-expression; 12: deleted twice; a crash code "
+         "(0xC0000005 is -1073741819): destroyed twice";
 }
 
 TEST(ThreadStress, ConcurrentStartsStartOneThread) {
