@@ -1,5 +1,6 @@
 // Requests whose dialog never opens end after the 10-second search bound, change nothing and leave
-// the opener lock free for the next request.
+// the opener lock free for the next request; requests whose list never settles end 10 seconds
+// after its first reading as not found.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +65,54 @@ TEST(SearchBound, WithoutAMainWindowAWorkerRequestEndsAfterTheBound) {
   EXPECT_GE(took, kBoundMs);
   EXPECT_LT(took, kBoundMs + 2000);
   EXPECT_TRUE(terminal.Dialogs().empty());
+}
+
+// A list that is empty at the first reading (a terminal without offline history), or whose count
+// never comes back to that first reading, ends the wait 10 seconds after the first reading: the
+// request ends as not found, the dialog stays open, and the lock is free again.
+TEST(ListWaitBound, AListThatNeverSettlesEndsTheRequestAsNotFound) {
+  ASSERT_NE(TheProduct().openOffline, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<int> counts;
+  } cases[] = {
+      {"empty at the first reading", {0}},
+      {"never back to its first reading", {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandIn::Terminal terminal;
+    StandIn::DialogOptions options;
+    options.items = {L"A,H1", L"EURUSD,H1", L"B,H1"};
+    options.countScript = c.counts;
+    terminal.SetDialogOptions(options);
+    TestSupport::DebugCapture debug;
+    // On a worker thread: should the wait not end, the dialog's closing at the end of the case
+    // ends it.
+    TheProduct().openOffline("EURUSD", 60, 1);
+    ASSERT_TRUE(OfflineTests::WaitUntilIdle(kBoundMs + 5000)) << "the list wait did not end";
+    const ULONGLONG ended = GetTickCount64();
+    EXPECT_TRUE(debug.Writes().empty());
+    const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    const StandIn::DialogRecord& dialog = dialogs.front();
+    EXPECT_TRUE(dialog.open);
+    EXPECT_FALSE(dialog.okPressed);
+    EXPECT_EQ(dialog.textReads, 0);
+    EXPECT_EQ(dialog.title, L"Not found: EURUSD, 60");
+    // The request measures from just before the first reading, the stand-in just after.
+    EXPECT_GE(ended - dialog.firstCountTick, kBoundMs - 50);
+    EXPECT_LT(ended - dialog.firstCountTick, kBoundMs + 2000);
+
+    // The lock is free: the next request is served at once.
+    terminal.SetDialogOptions(StandIn::WithItems({L"GBPUSD,H1", L"EURUSD,H1"}));
+    const ULONGLONG next = GetTickCount64();
+    TheProduct().openOffline("EURUSD", 60, 0);
+    EXPECT_LT(GetTickCount64() - next, 3000u);
+    const std::vector<StandIn::DialogRecord> after = terminal.Dialogs();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_TRUE(after.back().okPressed);
+  }
 }
 
 }  // namespace
