@@ -293,6 +293,9 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
       }
       break;
+    case WM_SETTEXT:
+      record.titleTick = GetTickCount64();
+      break;
     case kCloseMessage:
       DestroyWindow(window);
       return 0;

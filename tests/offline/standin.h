@@ -60,6 +60,7 @@ struct DialogRecord {
   ULONGLONG openedTick = 0;
   ULONGLONG firstCountTick = 0;     // when the first LVM_GETITEMCOUNT was answered
   ULONGLONG closedTick = 0;         // when the dialog was destroyed
+  ULONGLONG titleTick = 0;          // when the dialog's title was last set
   std::vector<int> countsAnswered;  // one entry per LVM_GETITEMCOUNT, the value returned
   int countReadsBeforeFirstText = -1;
   ULONGLONG firstTextTick = 0;

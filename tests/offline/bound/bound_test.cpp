@@ -87,11 +87,15 @@ TEST(ListWaitBound, AListThatNeverSettlesEndsTheRequestAsNotFound) {
     options.countScript = c.counts;
     terminal.SetDialogOptions(options);
     TestSupport::DebugCapture debug;
-    // On a worker thread: should the wait not end, the dialog's closing at the end of the case
-    // ends it.
+    // On a worker thread, watched through the stand-in (vadIsBusy would wait for the request):
+    // should the wait not end, closing the dialog at the end of the case ends it.
     TheProduct().openOffline("EURUSD", 60, 1);
-    ASSERT_TRUE(OfflineTests::WaitUntilIdle(kBoundMs + 5000)) << "the list wait did not end";
-    const ULONGLONG ended = GetTickCount64();
+    const ULONGLONG deadline = GetTickCount64() + kBoundMs + 5000;
+    while (terminal.Dialogs().empty() || terminal.Dialogs().front().titleTick == 0) {
+      ASSERT_LT(GetTickCount64(), deadline) << "the list wait did not end";
+      Sleep(20);
+    }
+    EXPECT_EQ(TheProduct().isBusy(), 0);
     EXPECT_TRUE(debug.Writes().empty());
     const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
@@ -101,8 +105,8 @@ TEST(ListWaitBound, AListThatNeverSettlesEndsTheRequestAsNotFound) {
     EXPECT_EQ(dialog.textReads, 0);
     EXPECT_EQ(dialog.title, L"Not found: EURUSD, 60");
     // The request measures from just before the first reading, the stand-in just after.
-    EXPECT_GE(ended - dialog.firstCountTick, kBoundMs - 50);
-    EXPECT_LT(ended - dialog.firstCountTick, kBoundMs + 2000);
+    EXPECT_GE(dialog.titleTick - dialog.firstCountTick, kBoundMs - 50);
+    EXPECT_LT(dialog.titleTick - dialog.firstCountTick, kBoundMs + 1000);
 
     // The lock is free: the next request is served at once.
     terminal.SetDialogOptions(StandIn::WithItems({L"GBPUSD,H1", L"EURUSD,H1"}));
