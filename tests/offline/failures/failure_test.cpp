@@ -70,7 +70,6 @@ TEST(OpenerFailures, NothingLeavesTheExportAndTheRequestIsFinished) {
       escaped = true;
     }
     TestSupport::FailAllocationsOnThisThread(SIZE_MAX);
-    EXPECT_FALSE(escaped) << "an exception left vadOpenOffline";
 
     // A worker's request ends on its own thread, soon after the call returned.
     const ULONGLONG deadline = GetTickCount64() + 10000;
@@ -79,11 +78,14 @@ TEST(OpenerFailures, NothingLeavesTheExportAndTheRequestIsFinished) {
       Sleep(10);
     }
     TestSupport::FailAllocationsOnEveryThread(SIZE_MAX);
+    // Taken before any check: a failed check writes to the debugger output too.
+    const std::vector<std::wstring> writes = debug ? debug->Writes() : std::vector<std::wstring>();
+    EXPECT_FALSE(escaped) << "an exception left vadOpenOffline";
     EXPECT_EQ(vadIsBusy(), 0) << "the request was not finished";
     EXPECT_EQ(object.Made(), c.objectMade);
     EXPECT_EQ(object.Deletes(), c.objectMade ? 1 : 0) << "the request object was not destroyed";
     if (c.writes) {
-      EXPECT_EQ(debug->Writes(), *c.writes);
+      EXPECT_EQ(writes, *c.writes);
     }
   }
 }
