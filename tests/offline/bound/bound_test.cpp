@@ -16,6 +16,20 @@ using OfflineTests::TheProduct;
 
 constexpr ULONGLONG kBoundMs = 10000;
 
+// The opener lock is free again: a request whose dialog holds its item is served at once.
+void ExpectTheNextRequestServedAtOnce(StandIn::Terminal& terminal) {
+  terminal.SetOpenOnCommand(true);
+  terminal.SetDialogOptions(StandIn::WithItems({L"GBPUSD,H1", L"EURUSD,H1"}));
+  const std::size_t before = terminal.Dialogs().size();
+  const ULONGLONG next = GetTickCount64();
+  TheProduct().openOffline("EURUSD", 60, 0);
+  EXPECT_LT(GetTickCount64() - next, 3000u);
+  const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
+  ASSERT_EQ(dialogs.size(), before + 1);
+  EXPECT_TRUE(dialogs.back().okPressed);
+  EXPECT_EQ(dialogs.back().selectedAtOk, std::vector<int>{1});
+}
+
 TEST(SearchBound, ARequestWhoseDialogNeverOpensEndsAndTheDecoysStayUntouched) {
   ASSERT_NE(TheProduct().openOffline, nullptr);
   EXPECT_EQ(TheProduct().busyAtLoad, 0);
@@ -42,16 +56,7 @@ TEST(SearchBound, ARequestWhoseDialogNeverOpensEndsAndTheDecoysStayUntouched) {
     EXPECT_EQ(decoy.title, decoy.kind);
   }
 
-  // The lock is free: the next request is served at once.
-  terminal.SetOpenOnCommand(true);
-  terminal.SetDialogOptions(StandIn::WithItems({L"GBPUSD,H1", L"EURUSD,H1"}));
-  const ULONGLONG next = GetTickCount64();
-  TheProduct().openOffline("EURUSD", 60, 0);
-  EXPECT_LT(GetTickCount64() - next, 3000u);
-  const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_TRUE(dialogs.front().okPressed);
-  EXPECT_EQ(dialogs.front().selectedAtOk, std::vector<int>{1});
+  ExpectTheNextRequestServedAtOnce(terminal);
 }
 
 // Without a main window the command goes nowhere; the worker's request ends after the bound.
@@ -108,14 +113,7 @@ TEST(ListWaitBound, AListThatNeverSettlesEndsTheRequestAsNotFound) {
     EXPECT_GE(dialog.titleTick - dialog.firstCountTick, kBoundMs - 50);
     EXPECT_LT(dialog.titleTick - dialog.firstCountTick, kBoundMs + 1000);
 
-    // The lock is free: the next request is served at once.
-    terminal.SetDialogOptions(StandIn::WithItems({L"GBPUSD,H1", L"EURUSD,H1"}));
-    const ULONGLONG next = GetTickCount64();
-    TheProduct().openOffline("EURUSD", 60, 0);
-    EXPECT_LT(GetTickCount64() - next, 3000u);
-    const std::vector<StandIn::DialogRecord> after = terminal.Dialogs();
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_TRUE(after.back().okPressed);
+    ExpectTheNextRequestServedAtOnce(terminal);
   }
 }
 
