@@ -35,10 +35,10 @@ class TestThread : public Utils::Thread {
   TestThread(Tracker& tracker, std::function<int()> work)
       : m_tracker(tracker), m_work(std::move(work)) {}
   int Run() override {
-    ++runs;
+    ++m_runs;
     return m_work ? m_work() : Utils::Thread::Run();
   }
-  std::atomic<int> runs{0};
+  std::atomic<int> m_runs{0};
 
  protected:
   ~TestThread() override {
@@ -120,7 +120,7 @@ TEST(Thread, RunResultsAndFailuresBecomeExitCodesAndDebuggerLines) {
     EXPECT_EQ(ThreadExitCode(object->Handle()), c.exitCode);
     EXPECT_EQ(object->ExitCode(), static_cast<int>(c.exitCode));
     EXPECT_EQ(capture.Writes(), c.writes);
-    EXPECT_EQ(object->runs, 1);
+    EXPECT_EQ(object->m_runs, 1);
     // The routine has dropped its references (its own and the self reference): ours are the last
     // two.
     EXPECT_EQ(object->RefCount(), 2);
@@ -159,7 +159,7 @@ TEST(Thread, SecondStartRaisesAndLeavesTheRunningThreadAlone) {
   go.Set();
   ASSERT_TRUE(WaitThread(handle));
   EXPECT_EQ(ThreadExitCode(handle), 7u);
-  EXPECT_EQ(object->runs, 1);
+  EXPECT_EQ(object->m_runs, 1);
   // Also after the thread has finished, the object cannot run again.
   EXPECT_THROW(object->Start(second), CUtilsError);
 }
@@ -298,7 +298,7 @@ TEST(ThreadStress, ConcurrentStartsStartOneThread) {
     ASSERT_TRUE(WaitThread(object->Handle()));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(refused, kCallers - 1);
-    EXPECT_EQ(object->runs, 1);
+    EXPECT_EQ(object->m_runs, 1);
     EXPECT_EQ(capture.Writes().size(), static_cast<std::size_t>(kCallers - 1));
     object.Reset();
     EXPECT_EQ(tracker.destroyed, 1);
