@@ -6,14 +6,11 @@
 
 namespace {
 
-class LinkedEngine : public E2E::Engine {
+class LinkedBuild : public E2E::Build {
  public:
-  bool Run(E2E::Blocks& b, const E2E::Request& r, double& result, std::string&) override {
-    result =
-        dllMF(r.mode, b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels,
-              b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers, b.engineState,
-              b.symbolInts, b.symbolReals, b.symbolTimes, b.orderInts, b.orderReals, b.orderTimes,
-              r.rates, r.rateCount, r.symbolIndex, r.orderType, r.orderIndex, 0, "e2e");
+  bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates, int rateCount,
+             const Engine::Target& target, double& result, std::string&) override {
+    result = Engine::Invoke(blocks, mode, rates, rateCount, target);
     return true;
   }
 };
@@ -30,8 +27,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  LinkedEngine engine;
-  const E2E::Summary summary = E2E::RunScenario(engine, out);
+  LinkedBuild build;
+  const E2E::Summary summary = E2E::RunScenario(build, out);
   std::fclose(out);
   std::printf("native: %s\n", E2E::Describe(summary).c_str());
   if (!summary.problem.empty()) {
