@@ -76,9 +76,9 @@ struct ExportInfo {
   Returns returns;
 };
 const ExportInfo kExports[] = {
-    {"dllMF", 24, Returns::kDouble},
-    {"vadOpenOffline", 3, Returns::kNothing},
-    {"vadIsBusy", 0, Returns::kInt},
+    {"dllMF", 24, Returns::kDouble},    {"vadOpenOffline", 3, Returns::kNothing},
+    {"vadIsBusy", 0, Returns::kInt},    {"VrSync", 14, Returns::kInt},
+    {"VrSyncRates", 14, Returns::kInt}, {"VrReplay", 19, Returns::kInt},
 };
 
 // The exports of the DLL's .def file.
@@ -214,7 +214,52 @@ class DllBuild : public E2E::Build {
                       problem, nullptr, &result);
   }
 
+  bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
+              int chartBars, int oldestTime, const char* symbol, int period,
+              const Engine::CallerBlocks& b, int& result, std::string& problem) override {
+    return Sync("VrSync", syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                symbol, period, b, result, problem);
+  }
+
+  bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
+                   int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+                   const Engine::CallerBlocks& b, int& result, std::string& problem) override {
+    return Sync("VrSyncRates", syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                symbol, period, b, result, problem);
+  }
+
+  bool VrReplay(const Engine::CallerBlocks& b, const RateInfo* rates, int rateCount,
+                int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
+                std::string& problem) override {
+    std::uint32_t value = 0;
+    const bool called =
+        m_dll.Call("VrReplay",
+                   {Arg(b.settings), Arg(b.limitLevels), Arg(b.breakoutLevels), Arg(b.bandLevels),
+                    Arg(b.rsiLevels), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
+                    Arg(b.rsiGainBuffers), Arg(b.lineBuffers), Arg(b.engineState),
+                    Arg(b.symbolInts), Arg(b.symbolReals), Arg(b.symbolTimes), Arg(rates),
+                    Arg(rateCount), Arg(symbolIndex), Arg(firstBar), Arg(levels), Arg(levelRows)},
+                   problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
  private:
+  // VrSync and VrSyncRates: the same 14 arguments, the fresh bars of either kind.
+  bool Sync(const char* name, int* syncBlock, RateInfo* rates, int capacity, const void* fresh,
+            int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+            const Engine::CallerBlocks& b, int& result, std::string& problem) {
+    std::uint32_t value = 0;
+    const bool called = m_dll.Call(
+        name,
+        {Arg(syncBlock), Arg(rates), Arg(capacity), Arg(fresh), Arg(freshCount), Arg(chartBars),
+         Arg(oldestTime), Arg(symbol), Arg(period), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
+         Arg(b.rsiGainBuffers), Arg(b.lineBuffers), Arg(b.engineState)},
+        problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
   Dll& m_dll;
 };
 

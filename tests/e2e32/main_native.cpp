@@ -13,6 +13,31 @@ class LinkedBuild : public E2E::Build {
     result = Engine::Invoke(blocks, mode, rates, rateCount, target);
     return true;
   }
+  bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
+              int chartBars, int oldestTime, const char* symbol, int period,
+              const Engine::CallerBlocks& b, int& result, std::string&) override {
+    result = ::VrSync(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime, symbol,
+                      period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
+                      b.engineState);
+    return true;
+  }
+  bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
+                   int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+                   const Engine::CallerBlocks& b, int& result, std::string&) override {
+    result = ::VrSyncRates(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                           symbol, period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
+                           b.lineBuffers, b.engineState);
+    return true;
+  }
+  bool VrReplay(const Engine::CallerBlocks& b, const RateInfo* rates, int rateCount,
+                int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
+                std::string&) override {
+    result = ::VrReplay(b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels,
+                        b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
+                        b.engineState, b.symbolInts, b.symbolReals, b.symbolTimes, rates, rateCount,
+                        symbolIndex, firstBar, levels, levelRows);
+    return true;
+  }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -245,20 +246,8 @@ class Recorder {
     return true;
   }
 
-  // Every byte of every block, 32 bytes a line.
-  void DumpAll(const BlockStorage& storage, const std::string& label) {
-    for (const Field& f : Fields(storage)) {
-      std::fprintf(m_out, "%s %s\n", label.c_str(), f.name);
-      const auto* bytes = static_cast<const unsigned char*>(f.data);
-      for (std::size_t i = 0; i < f.size; i += 32) {
-        std::string line;
-        for (std::size_t j = i; j < i + 32 && j < f.size; ++j) line += Hex(bytes[j], 2);
-        std::fprintf(m_out, "%s\n", line.c_str());
-      }
-    }
-  }
-
- private:
+  // Checks that the clock fields hold a plausible time and clears them (they differ from run to
+  // run): after calls made inside another export, which stamp the clock too.
   static bool TakeClock(CallerBlocks& b) {
     const auto at = [&b](int row) -> int& { return b.Setting(row, Layout::kPlainSlot); };
     const bool plausible =
@@ -275,6 +264,23 @@ class Recorder {
     return plausible;
   }
 
+  // A line of the caller protocol's part: what was called and what it left.
+  void Note(const std::string& line) { std::fprintf(m_out, "%s\n", line.c_str()); }
+
+  // Every byte of every block, 32 bytes a line.
+  void DumpAll(const BlockStorage& storage, const std::string& label) {
+    for (const Field& f : Fields(storage)) {
+      std::fprintf(m_out, "%s %s\n", label.c_str(), f.name);
+      const auto* bytes = static_cast<const unsigned char*>(f.data);
+      for (std::size_t i = 0; i < f.size; i += 32) {
+        std::string line;
+        for (std::size_t j = i; j < i + 32 && j < f.size; ++j) line += Hex(bytes[j], 2);
+        std::fprintf(m_out, "%s\n", line.c_str());
+      }
+    }
+  }
+
+ private:
   Build& m_build;
   std::FILE* m_out;
   Summary& m_summary;
@@ -313,6 +319,177 @@ bool RunContract(Recorder& recorder, const History& history) {
   recorder.DumpAll(side, "contract");
   return true;
 }
+
+// The caller protocol. A chart that the terminal caps at kChartCap bars grows tick by tick from
+// kProtocolFirstBar bars on; every tick brings the caller's buffer and the engine's markers in step
+// through VrSync (then VrSyncRates), and runs the tick's mode-0 and mode-2 calls on the bars kept.
+// On the way the chart is capped and slides, older bars are loaded under the caller (a new cap),
+// the symbol changes; at the end VrReplay writes the level table, from scratch and from where the
+// last sync left the lines.
+constexpr int kProtocolBars = 150;
+constexpr int kProtocolFirstBar = 96;
+constexpr int kChartCap = 100;
+constexpr int kRaisedCap = 130;  // older bars appear from kBackfillBar on
+constexpr int kBackfillBar = 118;
+constexpr int kSymbolChangeBar = 132;  // another symbol from here on
+constexpr int kRatesFormBar = 140;     // VrSyncRates from here on
+
+class ProtocolRun {
+ public:
+  ProtocolRun(Build& build, Recorder& recorder, Summary& summary)
+      : m_build(build), m_recorder(recorder), m_summary(summary), m_storage(kSymbols, kOrders) {
+    Configure(m_storage.Blocks());
+  }
+
+  bool Run() {
+    if (!CheckRefusals()) return false;
+    History history;
+    Walk walk;
+    for (int bar = 0; bar < kProtocolBars; ++bar) {
+      history.OpenBar(kFirstBarTime + bar * kBarSeconds);
+      for (int t = 0; t < kTicksPerBar; ++t) {
+        history.Tick(walk.Step(40));
+        if (bar < kProtocolFirstBar) continue;
+        const int cap = bar >= kBackfillBar ? kRaisedCap : kChartCap;
+        const char* symbol = bar >= kSymbolChangeBar ? "GBPUSD" : "EURUSD";
+        if (!Tick(history.Bars(), cap, symbol, bar >= kRatesFormBar)) return false;
+      }
+    }
+    return Replay();
+  }
+
+ private:
+  // One tick: the chart as the terminal shows it, followed as a caller does (at most
+  // Caller::kAttempts calls), then the tick's engine calls on the bars kept.
+  bool Tick(const std::vector<RateInfo>& bars, int cap, const char* symbol, bool rateForm) {
+    const int chartBars = std::min(cap, static_cast<int>(bars.size()));
+    const RateInfo* chart = bars.data() + (bars.size() - static_cast<std::size_t>(chartBars));
+    std::vector<MqlRates> chartRates;
+    for (int i = 0; i < chartBars; ++i) {
+      const RateInfo& r = chart[i];
+      chartRates.push_back(MqlRates{r.time, r.open, r.high, r.low, r.close,
+                                    static_cast<std::int64_t>(r.volume), 2, 0});
+    }
+    int wanted = Sync::Caller::kFreshBars;
+    int result = Sync::Result::kNeedBars;
+    for (int attempt = 0; attempt < Sync::Caller::kAttempts; ++attempt) {
+      const int copied = std::clamp(wanted, 1, chartBars);
+      const int first = chartBars - copied;
+      std::string problem;
+      const bool called =
+          rateForm ? m_build.VrSyncRates(m_block, Buffer(), Capacity(), chart + first, copied,
+                                         chartBars, chart[0].time, symbol, kPeriod,
+                                         m_storage.Blocks(), result, problem)
+                   : m_build.VrSync(m_block, Buffer(), Capacity(), chartRates.data() + first,
+                                    copied, chartBars, chart[0].time, symbol, kPeriod,
+                                    m_storage.Blocks(), result, problem);
+      if (!called) return Stop(problem);
+      Record(rateForm ? "VrSyncRates" : "VrSync", result);
+      if (result == Sync::Result::kNeedBars) {
+        wanted = m_block[Sync::Block::kWanted];
+      } else if (result == Sync::Result::kNeedRoom) {
+        m_rates.resize(static_cast<std::size_t>(m_block[Sync::Block::kWanted]));
+      } else {
+        break;
+      }
+    }
+    if (result != Sync::Result::kInStep) return Stop("no sync after the attempts");
+    const int count = m_block[Sync::Block::kCount];
+    return m_recorder.Call(m_storage, 0, m_rates.data(), count, {kSymbol, 0, 0}) &&
+           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 0, 0}) &&
+           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 1, 0});
+  }
+
+  // Answers that change nothing: no sync block, fresh bars out of time order.
+  bool CheckRefusals() {
+    const MqlRates backwards[2] = {{kFirstBarTime + kBarSeconds, 1.1, 1.1, 1.1, 1.1, 1, 0, 0},
+                                   {kFirstBarTime, 1.1, 1.1, 1.1, 1.1, 1, 0, 0}};
+    RateInfo room[4] = {};
+    int result = 0;
+    std::string problem;
+    if (!m_build.VrSync(nullptr, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
+                        m_storage.Blocks(), result, problem)) {
+      return Stop(problem);
+    }
+    Record("VrSync without a block", result);
+    if (!m_build.VrSync(m_block, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
+                        m_storage.Blocks(), result, problem)) {
+      return Stop(problem);
+    }
+    Record("VrSync bars out of order", result);
+    return true;
+  }
+
+  // The level table of the bars kept: from scratch on blocks of its own, and from the bar that
+  // the last sync reported, on the blocks that followed the chart.
+  bool Replay() {
+    const int count = m_block[Sync::Block::kCount];
+    BlockStorage fresh(kSymbols, kOrders);
+    Configure(fresh.Blocks());
+    std::vector<double> table(static_cast<std::size_t>(count) * Sync::Column::kCount);
+    int rows = 0;
+    std::string problem;
+    if (!m_build.VrReplay(fresh.Blocks(), m_rates.data(), count, kSymbol, 0, table.data(), count,
+                          rows, problem)) {
+      return Stop(problem);
+    }
+    NoteTable("VrReplay from scratch", rows, table);
+    const int from = m_block[Sync::Block::kReplayFrom];
+    std::fill(table.begin(), table.end(), 0.0);
+    if (!m_build.VrReplay(m_storage.Blocks(), m_rates.data(), count, kSymbol, from, table.data(),
+                          count, rows, problem)) {
+      return Stop(problem);
+    }
+    NoteTable("VrReplay from bar " + std::to_string(from), rows, table);
+    if (!Recorder::TakeClock(m_storage.Blocks()) || !Recorder::TakeClock(fresh.Blocks())) {
+      return Stop("implausible UTC clock after VrReplay");
+    }
+    m_recorder.DumpAll(fresh, "level table from scratch");
+    m_recorder.DumpAll(m_storage, "caller protocol");
+    return true;
+  }
+
+  void Record(const std::string& what, int result) {
+    ++m_summary.syncCalls;
+    if (result == Sync::Result::kInStep && m_block[Sync::Block::kRestarted] == 1) {
+      ++m_summary.restarts;
+    }
+    std::string line = what + " result " + std::to_string(result) + " block";
+    for (int v : m_block) line += " " + std::to_string(v);
+    const int count = std::clamp(m_block[Sync::Block::kCount], 0, Capacity());
+    line += " rates " + Hex(Hash(m_rates.data(), sizeof(RateInfo) * count), 16);
+    const BlockStorage& s = m_storage;
+    for (const Field& f :
+         {FieldOf("rsiBuffers", s.rsiBuffers), FieldOf("rsiLossBuffers", s.rsiLossBuffers),
+          FieldOf("rsiGainBuffers", s.rsiGainBuffers), FieldOf("lineBuffers", s.lineBuffers),
+          FieldOf("engineState", s.engineState)}) {
+      line += " " + Hex(Hash(f.data, f.size), 16);
+    }
+    m_recorder.Note(line);
+  }
+
+  void NoteTable(const std::string& what, int rows, const std::vector<double>& table) {
+    if (rows > 0) m_summary.replayRows += rows;
+    m_recorder.Note(what + ": " + std::to_string(rows) + " rows, table " +
+                    Hex(Hash(table.data(), table.size() * sizeof(double)), 16));
+  }
+
+  bool Stop(const std::string& problem) {
+    m_summary.problem = "caller protocol: " + problem;
+    return false;
+  }
+
+  RateInfo* Buffer() { return m_rates.empty() ? nullptr : m_rates.data(); }
+  int Capacity() const { return static_cast<int>(m_rates.size()); }
+
+  static constexpr int kPeriod = 60;
+  Build& m_build;
+  Recorder& m_recorder;
+  Summary& m_summary;
+  BlockStorage m_storage;
+  int m_block[Sync::Block::kSize] = {};
+  std::vector<RateInfo> m_rates;
+};
 
 }  // namespace
 
@@ -393,6 +570,7 @@ Summary RunScenario(Build& build, std::FILE* out) {
     }
     recorder.DumpAll(storage, phase.name);
   }
+  ProtocolRun(build, recorder, summary).Run();
   return summary;
 }
 
@@ -404,6 +582,9 @@ std::string Describe(const Summary& s) {
             "): " + std::to_string(s.callsByMode[m]) + " calls, " +
             std::to_string(s.nonzeroByMode[m]) + " nonzero results";
   }
+  text += "; caller protocol: " + std::to_string(s.syncCalls) + " sync calls, " +
+          std::to_string(s.restarts) + " histories loaded, " + std::to_string(s.replayRows) +
+          " level-table rows";
   return text;
 }
 

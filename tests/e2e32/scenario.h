@@ -11,6 +11,7 @@
 
 #include "engine/caller_blocks.h"
 #include "engine/engine.h"
+#include "sync/sync.h"
 
 namespace E2E {
 
@@ -24,12 +25,26 @@ class Build {
   virtual bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates,
                      int rateCount, const Engine::Target& target, double& result,
                      std::string& problem) = 0;
+  // The caller protocol's exports with their own arguments; the work blocks come from `blocks`.
+  virtual bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh,
+                      int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+                      const Engine::CallerBlocks& blocks, int& result, std::string& problem) = 0;
+  virtual bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
+                           int freshCount, int chartBars, int oldestTime, const char* symbol,
+                           int period, const Engine::CallerBlocks& blocks, int& result,
+                           std::string& problem) = 0;
+  virtual bool VrReplay(const Engine::CallerBlocks& blocks, const RateInfo* rates, int rateCount,
+                        int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
+                        std::string& problem) = 0;
 };
 
 struct Summary {
   int calls = 0;
   int callsByMode[4] = {};
   int nonzeroByMode[4] = {};  // results other than 0.0
+  int syncCalls = 0;          // VrSync and VrSyncRates
+  int restarts = 0;           // histories the protocol loaded from scratch
+  int replayRows = 0;         // level-table rows written by VrReplay
   std::string problem;        // empty when every call went well
 };
 
