@@ -1,44 +1,9 @@
 // The loader's entry point: on process attach the module loads its own file once more, so that it
 // stays mapped until the process ends whatever the host's FreeLibrary calls do.
+#include <windows.h>
 
-#include "dllmain.h"
-
-#include <string>
-
-#include "engine/engine.h"
-#include "utils/error.h"
-
-namespace Utils {
-
-namespace {
-
-// The self-pin reference: written once on process attach, never read and never freed. Holding it
-// is its whole purpose.
-HMODULE selfPin = nullptr;
-
-constexpr DWORD kNameBufferLength = 1024;
-
-}  // namespace
-
-void PinModule(HINSTANCE instance) {
-  const std::wstring base =
-      L"There is the error while trying to load second copy of Dll (make Dll unloaded).";
-  const std::wstring nameFailure = base + L" Error at call to GetModuleFileName";
-  const std::wstring loadFailure = base + L" Error at call to LoadLibrary";
-
-  // A path longer than the buffer comes back cut to 1023 characters; loading that fails below.
-  wchar_t name[kNameBufferLength] = {};
-  if (GetModuleFileNameW(instance, name, kNameBufferLength) == 0) {
-    ShowErrorBox(CUtilsError(HResultFromLastError(), nameFailure));
-  }
-
-  selfPin = LoadLibraryW(name);
-  if (selfPin == nullptr) {
-    ShowErrorBox(CUtilsError(HResultFromLastError(), loadFailure));
-  }
-}
-
-}  // namespace Utils
+#include "abi/entry.h"
+#include "module/pin.h"
 
 extern "C" VALDREM_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason,
                                              LPVOID /*reserved*/) {

@@ -3,10 +3,20 @@
 #include <shlwapi.h>
 #include <windows.h>
 
-#include "engine/arith.h"
+#include <cstdint>
+
 #include "utils/strings.h"
 
 namespace Offline {
+
+namespace {
+
+// The 32-bit product with wrap-around, as the host's int multiply gives it (no overflow).
+int WrapMul(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
 
 ItemParts SplitItemText(const std::wstring& itemText) {
   ItemParts parts;
@@ -39,7 +49,7 @@ std::optional<int> PeriodTextToMinutes(const std::wstring& periodText) {
   }
   const std::wstring rest = periodText.substr(1);
   if (!Utils::IsIntegerNumber(rest)) return std::nullopt;
-  return Engine::WrapMul(factor, Utils::ToInteger(rest));
+  return WrapMul(factor, Utils::ToInteger(rest));
 }
 
 bool MatchesRequest(const std::wstring& itemText, const Request& request) {

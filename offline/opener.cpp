@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include <exception>
+#include <utility>
+#include <vector>
 
-#include "engine/engine.h"
 #include "offline/discovery.h"
 #include "utils/strings.h"
 
@@ -18,18 +18,11 @@ OpenerState openerState;
 constexpr WPARAM kOpenOfflineCommand = 33053;
 constexpr WPARAM kOkIdentifier = 1;
 constexpr LONG kCancelIdentifier = 2;
-constexpr UINT kItemMask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE | LVIF_INDENT;
-constexpr int kTextBufferSize = 1024;
-constexpr std::size_t kTreeReserve = 1024;
+// The dialog's window tree as the search collects it holds exactly this many entries.
+constexpr std::size_t kDialogTreeEntries = 6;
 
-static_assert(WM_COMMAND == 0x0111 && LVM_GETITEMCOUNT == 0x1004 && LVM_GETITEMTEXTW == 0x1073 &&
-                  LVM_GETITEMW == 0x104B && LVM_SETITEMW == 0x104C && GWL_ID == -12,
+static_assert(WM_COMMAND == 0x0111 && LVM_GETITEMCOUNT == 0x1004 && GWL_ID == -12,
               "message and index values of the terminal's window protocol");
-static_assert(kItemMask == 0x1F && LVIS_SELECTED == 0x0002, "item record mask and selected bit");
-#if defined(__i386__)
-// The item record in its full form, ending with the group fields.
-static_assert(sizeof(LVITEMW) == 60, "LVITEMW must have its 60-byte form");
-#endif
 
 constexpr DWORD kAfterCommandMs = 100;
 constexpr DWORD kBetweenSweepsMs = 200;
@@ -48,12 +41,13 @@ struct DialogWindows {
   }
 };
 
-// One candidate: a top-level window without parent or owner whose tree holds exactly 6 entries.
-// Records every list view and button it holds; the handles recorded from earlier candidates stay.
+// One candidate: a top-level window without parent or owner whose tree holds exactly 6 entries
+// (its collection stops at the seventh). Records every list view and button it holds; the handles
+// recorded from earlier candidates stay.
 void ScanCandidate(HWND candidate, DialogWindows& found) {
   if (GetParent(candidate) != nullptr) return;
-  const std::vector<HWND> tree = CollectWindowTree(candidate);
-  if (tree.size() != 6) return;
+  const std::vector<HWND> tree = CollectWindowTree(candidate, kDialogTreeEntries);
+  if (tree.size() != kDialogTreeEntries) return;
   for (HWND entry : tree) {
     const std::wstring className = WindowClassName(entry);
     if (EqualsNoCase(className, L"SysListView32")) {
@@ -88,63 +82,73 @@ bool FindDialog(DialogWindows& found) {
 
 int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+enum class ListWait {
+  kFilled,    // the count to match is known
+  kVanished,  // the dialog or its list went away
+  kTimedOut,  // the list did not settle within the limit
+};
+
 // Waits until the list holds, for the second time after the first reading, the same non-zero
-// number of items as at that first reading. Zero when the dialog or its list went away meanwhile.
-int AwaitFilledList(const DialogWindows& found) {
+// number of items as at that first reading (then `count` is that number), polling every 200 ms
+// for at most the list-wait limit from the first reading.
+ListWait AwaitFilledList(const DialogWindows& found, int& count) {
+  const ULONGLONG firstReading = GetTickCount64();
   const int initialCount = ItemCount(found.list);
   bool seenOnce = false;
-  Sleep(kBetweenPollsMs);
-  if (!IsWindow(found.dialog)) return 0;
   for (;;) {
-    if (!IsWindow(found.list)) return 0;
-    const int count = ItemCount(found.list);
+    Sleep(kBetweenPollsMs);
+    if (!IsWindow(found.dialog) || !IsWindow(found.list)) return ListWait::kVanished;
+    count = ItemCount(found.list);
     if (count != 0 && count == initialCount) {
-      if (seenOnce) return count;
+      if (seenOnce) return ListWait::kFilled;
       seenOnce = true;
     }
-    Sleep(kBetweenPollsMs);
-    if (!IsWindow(found.dialog)) return 0;
+    if (GetTickCount64() - firstReading >= CMyThread::kListWaitLimitMs) return ListWait::kTimedOut;
   }
 }
 
-// Clears the busy flag however Run ends; destroyed before Run's lock is left.
-class BusyClearer {
- public:
-  explicit BusyClearer(OpenerState& state) : m_state(state) {}
-  ~BusyClearer() { m_state.ClearBusy(); }
-  BusyClearer(const BusyClearer&) = delete;
-  BusyClearer& operator=(const BusyClearer&) = delete;
-
- private:
-  OpenerState& m_state;
-};
-
 }  // namespace
-
-void OpenerState::SetBusy() {
-  Utils::CLock lock(m_lock);
-  m_busy = 1;
-}
-
-void OpenerState::ClearBusy() {
-  Utils::CLock lock(m_lock);
-  m_busy = 0;
-}
 
 int OpenerState::Busy() {
   Utils::CLock lock(m_lock);
-  return m_busy;
+  return m_pending > 0 ? 1 : 0;
 }
 
 OpenerState& TheOpenerState() { return openerState; }
 
-CMyThread::CMyThread(const std::wstring& symbol, int minutes) : m_request{symbol, minutes} {}
+AcceptedRequest::AcceptedRequest(OpenerState& state) : m_state(&state) {
+  Utils::CLock lock(state.m_lock);
+  ++state.m_pending;
+}
+
+AcceptedRequest::AcceptedRequest(AcceptedRequest&& other) noexcept
+    : m_state(std::exchange(other.m_state, nullptr)) {}
+
+AcceptedRequest& AcceptedRequest::operator=(AcceptedRequest&& other) noexcept {
+  if (this != &other) {
+    Finish();
+    m_state = std::exchange(other.m_state, nullptr);
+  }
+  return *this;
+}
+
+AcceptedRequest::~AcceptedRequest() { Finish(); }
+
+void AcceptedRequest::Finish() noexcept {
+  if (m_state == nullptr) return;
+  Utils::CLock lock(m_state->m_lock);
+  --m_state->m_pending;
+  m_state = nullptr;
+}
+
+CMyThread::CMyThread(const std::wstring& symbol, int minutes, AcceptedRequest accepted)
+    : m_request{symbol, minutes}, m_accepted(std::move(accepted)) {}
 
 int CMyThread::Run() {
   OpenerState& state = TheOpenerState();
   Utils::CLock lock(state.Lock());
-  state.SetBusy();
-  BusyClearer clearer(state);
+  // Declared after the lock: the request is finished however Run ends, before the lock is left.
+  AcceptedRequest finishing(std::move(m_accepted));
 
   PostMessageW(FindTerminalMainWindow(), WM_COMMAND, kOpenOfflineCommand, 0);
   Sleep(kAfterCommandMs);
@@ -152,62 +156,26 @@ int CMyThread::Run() {
   DialogWindows found;
   if (!FindDialog(found)) return 0;
 
-  const int count = AwaitFilledList(found);
-  if (count == 0) return 0;
-  for (int i = 0; i < count; ++i) {
-    if (MatchesRequest(ReadListItemText(found.list, i), m_request)) {
-      SelectListItem(found.list, i);
-      SendMessageW(found.dialog, WM_COMMAND, kOkIdentifier,
-                   reinterpret_cast<LPARAM>(found.okButton));
-      Sleep(kAfterOkMs);
-      return 0;
+  int count = 0;
+  const ListWait wait = AwaitFilledList(found, count);
+  if (wait == ListWait::kVanished) return 0;
+  if (wait == ListWait::kFilled) {
+    for (int i = 0; i < count; ++i) {
+      if (MatchesRequest(ReadListItemText(found.list, i), m_request)) {
+        SelectListItem(found.list, i);
+        SendMessageW(found.dialog, WM_COMMAND, kOkIdentifier,
+                     reinterpret_cast<LPARAM>(found.okButton));
+        Sleep(kAfterOkMs);
+        return 0;
+      }
     }
   }
 
+  // No item matched, or the list never settled: the dialog stays open for the user.
   const std::wstring title =
       L"Not found: " + m_request.symbol + L", " + Utils::IntToWString(m_request.minutes);
   SetWindowTextW(found.dialog, title.c_str());
   return 0;
-}
-
-std::vector<HWND> CollectWindowTree(HWND window) {
-  std::vector<HWND> tree;
-  tree.reserve(kTreeReserve);
-  tree.push_back(window);
-  WindowCollector collector{&tree, nullptr};
-  // The length is read again before every step: the entries appended so far are visited too.
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    EnumChildWindows(tree[i], WindowCollector::Append, reinterpret_cast<LPARAM>(&collector));
-    collector.RethrowIfFailed();
-  }
-  return tree;
-}
-
-std::wstring ReadListItemText(HWND list, int index) {
-  wchar_t buffer[kTextBufferSize] = {};
-  LVITEMW item = {};
-  item.iSubItem = 0;
-  item.pszText = buffer;
-  item.cchTextMax = kTextBufferSize;
-  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  buffer[kTextBufferSize - 1] = L'\0';
-  return std::wstring(buffer);
-}
-
-void SelectListItem(HWND list, int index) {
-  wchar_t buffer[kTextBufferSize] = {};
-  LVITEMW item = {};
-  item.mask = kItemMask;
-  item.iItem = index;
-  item.iSubItem = 0;
-  item.stateMask = 0xFFFFFFFFu;
-  item.pszText = buffer;
-  item.cchTextMax = kTextBufferSize;
-  SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  if ((item.state & LVIS_SELECTED) == 0) {
-    item.state += LVIS_SELECTED;
-    SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  }
 }
 
 void OpenOffline(const char* symbol, int period, int flag) {
@@ -215,28 +183,25 @@ void OpenOffline(const char* symbol, int period, int flag) {
   // Declared before the lock, so that the lock is left before this reference is dropped.
   Shared::Ptr<CMyThread> request;
   Utils::CLock lock(state.Lock());
-  state.SetBusy();
+  // Busy from here on. A failure before the request object exists finishes the request here; the
+  // object takes the token over, and its Run, or its destruction if it never runs, finishes it.
+  AcceptedRequest accepted(state);
+  const std::wstring wideSymbol =
+      Utils::MultiByteToWString(symbol != nullptr ? std::string(symbol) : std::string(), CP_ACP);
+  request.Reset(new CMyThread(wideSymbol, period, std::move(accepted)));
   try {
-    const std::wstring wideSymbol =
-        Utils::MultiByteToWString(symbol != nullptr ? std::string(symbol) : std::string(), CP_ACP);
-    request.Reset(new CMyThread(wideSymbol, period));
-    try {
-      if (flag == 0) {
-        request->Run();
-      } else {
-        Shared::Ptr<Utils::Thread> started;
-        request->Start(started);
-      }
-    } catch (...) {
-      // Run ended by an error, or no thread was created: nobody else drops the self reference.
-      request->ResetSelfReference();
-      throw;
+    if (flag == 0) {
+      request->Run();
+    } else {
+      Shared::Ptr<Utils::Thread> started;
+      request->Start(started);
     }
-    if (flag == 0) request->ResetSelfReference();
   } catch (...) {
-    state.ClearBusy();
+    // Run ended by an error, or no thread was created: nobody else drops the self reference.
+    request->ResetSelfReference();
     throw;
   }
+  if (flag == 0) request->ResetSelfReference();
 }
 
 int IsBusy() { return TheOpenerState().Busy(); }

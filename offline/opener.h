@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "offline/matching.h"
 #include "utils/sync.h"
@@ -14,8 +13,11 @@
 
 namespace Offline {
 
-// The opener lock and the busy flag, one pair per process (a static object, constructed when the
-// module is loaded). The flag is only read or written under the lock; the lock is recursive.
+class AcceptedRequest;
+
+// The opener lock and the number of requests accepted and not yet finished, one pair per process
+// (a static object, constructed when the module is loaded). The count is only read or written
+// under the lock; the lock is recursive.
 class OpenerState {
  public:
   OpenerState() = default;
@@ -23,52 +25,69 @@ class OpenerState {
   OpenerState& operator=(const OpenerState&) = delete;
 
   Utils::CCriticalSection& Lock() { return m_lock; }
-  void SetBusy();
-  void ClearBusy();
+  // 1 while at least one request is accepted and not finished, else 0.
   int Busy();
 
  private:
+  friend class AcceptedRequest;
+
   Utils::CCriticalSection m_lock;
-  int m_busy = 0;
+  int m_pending = 0;
 };
 
 OpenerState& TheOpenerState();
 
-// One request: the symbol and the period in minutes. Run works the dialog on the calling thread,
-// which must not be the thread that owns the terminal's windows.
+// One request counted as accepted and not finished, from its construction until Finish (or its
+// destruction). The one owner of a request's busy state: vadOpenOffline accepts the request and
+// hands this token to the request object, whose Run finishes it (or the object's destruction, if
+// it never runs). Moving hands it on; an empty token counts nothing.
+class AcceptedRequest {
+ public:
+  AcceptedRequest() = default;
+  explicit AcceptedRequest(OpenerState& state);
+  AcceptedRequest(AcceptedRequest&& other) noexcept;
+  AcceptedRequest& operator=(AcceptedRequest&& other) noexcept;
+  ~AcceptedRequest();
+  AcceptedRequest(const AcceptedRequest&) = delete;
+  AcceptedRequest& operator=(const AcceptedRequest&) = delete;
+
+  // Ends the count (under the opener lock); later calls do nothing.
+  void Finish() noexcept;
+
+ private:
+  OpenerState* m_state = nullptr;
+};
+
+// One request: the symbol and the period in minutes, and its accepted-request token. Run works the
+// dialog on the calling thread, which must not be the thread that owns the terminal's windows, and
+// finishes the request when it ends, however it ends.
 class CMyThread : public Utils::Thread {
  public:
-  CMyThread(const std::wstring& symbol, int minutes);
+  CMyThread(const std::wstring& symbol, int minutes, AcceptedRequest accepted);
   int Run() override;
 
   // The dialog search gives up after this long without a dialog.
   static constexpr DWORD kDialogSearchLimitMs = 10000;
+  // The list wait gives up this long after the first item count: the request then ends as not
+  // found.
+  static constexpr DWORD kListWaitLimitMs = 10000;
 
  protected:
   ~CMyThread() override = default;
 
  private:
   Request m_request;
+  AcceptedRequest m_accepted;
 };
 
-// The window itself, then every descendant of every entry so far: a descendant at depth d (children
-// have depth 1) occurs 2^(d-1) times.
-std::vector<HWND> CollectWindowTree(HWND window);
-
-// Column 0 of the item, at most 1023 characters; empty when the item does not exist.
-std::wstring ReadListItemText(HWND list, int index);
-
-// Sets the item's selected state unless it is already set; other items and the focus are left.
-void SelectListItem(HWND list, int index);
-
-// The request logic of vadOpenOffline: enters the opener lock, sets the busy flag and runs the
-// request on this thread (flag 0) or on a new worker thread (any other flag). A null symbol is an
-// empty one. A failure (conversion, thread start, an error inside a synchronous Run) clears the
-// busy flag and is raised again; the caller absorbs it.
+// The request logic of vadOpenOffline: enters the opener lock, accepts the request (busy from
+// then on) and runs it on this thread (flag 0) or on a new worker thread (any other flag). A null
+// symbol is an empty one. A failure (conversion, thread start, an error inside a synchronous Run)
+// is raised again for the caller to absorb; the request is finished by then.
 void OpenOffline(const char* symbol, int period, int flag);
 
-// The request logic of vadIsBusy: the busy flag, read under the opener lock (so it waits while a
-// request runs).
+// The request logic of vadIsBusy: 1 while a request is accepted and not finished, read under the
+// opener lock (so it waits while a request runs).
 int IsBusy();
 
 }  // namespace Offline

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real 32-bit DLL, end to end: the 32-bit program tests/e2e32 (win32 preset) loads
-# valdrem_r7000.dll from beside it, calls its three exports through stdcall pointers and runs the
-# fixed engine scenario and one offline-open request, under 32-bit Wine (on qemu-i386 where the
-# kernel cannot start i386 programs itself). The same scenario run by the native engine
-# (e2e_native, native preset) must give a byte-for-byte identical dump.
+# valdrem_r7000.dll from beside it, calls every export through stdcall pointers with the stack
+# pointer checked, and runs the fixed engine scenario and one offline-open request, under 32-bit
+# Wine (on qemu-i386 where the kernel cannot start i386 programs itself). The same scenario run by
+# the native engine (e2e_native, native preset) must give a byte-for-byte identical dump.
+# tools/test.sh runs it; it also runs on its own.
 #
 # usage: tools/run-e2e32.sh [WIN32_BUILD_DIR [NATIVE_BUILD_DIR]]   (default: build/win32, build/native)
 # Exit status 0 when the run passed or was skipped (it then says SKIPPED and why), 1 when it failed.
@@ -20,6 +21,8 @@ fail() {
   exit 1
 }
 
+# Packages, qemu-i386 and the prepared prefix: quick once done (tools/test.sh has started it in
+# the background while the presets built).
 setup_log=$(bash tools/setup-i386.sh 2>&1)
 setup_status=$?
 if [ $setup_status -eq 3 ]; then
@@ -29,6 +32,7 @@ elif [ $setup_status -ne 0 ]; then
   echo "$setup_log"
   fail "tools/setup-i386.sh exited with status $setup_status"
 fi
+echo "$setup_log" | grep -v '^setup-i386: ready' | sed 's/^/  /'
 
 build() {  # preset, folder, target
   [ -f "$2/build.ninja" ] || cmake --preset "$1" -B "$2" >/dev/null || fail "cannot configure $2"
@@ -44,13 +48,16 @@ mkdir -p "$work"
 
 # shellcheck source=tools/wine32-env.sh
 source tools/wine32-env.sh
+# The prefix is shared by the clones of this machine: one run at a time uses it (and its server).
+exec 9>"$WINEPREFIX.lock"
+flock 9
 "$WINESERVER" -p  # the same server for Wine's own start-up programs and the run
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
-echo "e2e32: running $win32_dir/bin/e2e32.exe under $("$WINE32" --version) (32-bit; $(
-  grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386 && echo 'qemu-i386 via binfmt_misc' ||
-    echo 'native i386'))"
+echo "e2e32: running $win32_dir/bin/e2e32.exe under $("$WINE32" --version) (32-bit, WoW64 prefix" \
+  "$WINEPREFIX; $(grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386 &&
+    echo 'qemu-i386 via binfmt_misc' || echo 'native i386'))"
 run_start=$(date +%s)
-(cd "$work" && timeout 3000 "$WINE32" "$win32_dir/bin/e2e32.exe" e2e32.dump)
+(cd "$work" && timeout 1200 "$WINE32" "$win32_dir/bin/e2e32.exe" e2e32.dump)
 run_status=$?
 echo "e2e32: the 32-bit program ran for $(($(date +%s) - run_start)) s"
 [ $run_status -eq 0 ] || fail "e2e32.exe exited with status $run_status"

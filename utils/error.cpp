@@ -1,4 +1,4 @@
-#include "error.h"
+#include "utils/error.h"
 
 namespace Utils {
 

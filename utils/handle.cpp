@@ -1,4 +1,4 @@
-#include "handle.h"
+#include "utils/handle.h"
 
 namespace Utils {
 

@@ -1,4 +1,4 @@
-#include "shared.h"
+#include "utils/shared.h"
 
 namespace Shared {
 

@@ -39,14 +39,14 @@ class Ptr {
  public:
   Ptr() : m_object(nullptr) {}
   Ptr(T* object) : m_object(nullptr) { Reset(object); }
-  Ptr(const Ptr& other) : m_object(nullptr) { Assign(other); }
+  Ptr(const Ptr& other) : m_object(nullptr) { ReleaseOld(Exchange(other.m_object)); }
   template <typename U>
   Ptr(const Ptr<U>& other) : m_object(nullptr) {
-    Utils::CLock lock(ReferenceLock());
-    Reset(other.Get());
+    ReleaseOld(Exchange(other.m_object));
   }
+  // The object held before is released after the reference lock has been left, like Reset.
   Ptr& operator=(const Ptr& other) {
-    Assign(other);
+    ReleaseOld(Exchange(other.m_object));
     return *this;
   }
   // Drops the reference. A count driven below zero here ends the process (a destructor does not
@@ -55,16 +55,7 @@ class Ptr {
 
   // Counts the new object first, then releases the old one after leaving the reference lock, so
   // resetting to the object already held keeps it alive.
-  void Reset(T* object = nullptr) {
-    T* old = nullptr;
-    {
-      Utils::CLock lock(ReferenceLock());
-      if (object != nullptr) object->AddRef();
-      old = m_object;
-      m_object = object;
-    }
-    if (old != nullptr) old->Release();
-  }
+  void Reset(T* object = nullptr) { ReleaseOld(Exchange(object)); }
 
   // Lets go of the object without releasing it: the caller takes over its count.
   T* Detach() {
@@ -80,11 +71,24 @@ class Ptr {
   explicit operator bool() const { return m_object != nullptr; }
 
  private:
-  // Reads the other pointer under the reference lock, so that copying from a Ptr that another
-  // thread resets at the same time sees either the old or the new object, counted.
-  void Assign(const Ptr& other) {
+  template <typename U>
+  friend class Ptr;
+
+  // Under the reference lock: reads `source` (a pointer that another thread may replace at the
+  // same time, so that a copy sees either the old or the new object), counts what it holds, takes
+  // it as this pointer's object and returns the object held before, still counted.
+  template <typename U>
+  T* Exchange(U* const& source) {
     Utils::CLock lock(ReferenceLock());
-    Reset(other.m_object);
+    T* const object = source;
+    if (object != nullptr) object->AddRef();
+    T* const old = m_object;
+    m_object = object;
+    return old;
+  }
+  // Outside the reference lock: the release may destroy the object.
+  static void ReleaseOld(T* old) {
+    if (old != nullptr) old->Release();
   }
 
   T* m_object;

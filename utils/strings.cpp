@@ -1,9 +1,9 @@
-#include "strings.h"
+#include "utils/strings.h"
 
 #include <climits>
 #include <cstdlib>
 
-#include "error.h"
+#include "utils/error.h"
 
 namespace Utils {
 

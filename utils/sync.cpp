@@ -1,6 +1,6 @@
-#include "sync.h"
+#include "utils/sync.h"
 
-#include "error.h"
+#include "utils/error.h"
 
 namespace Utils {
 

@@ -1,13 +1,31 @@
-#include "thread.h"
+#include "utils/thread.h"
 
 #include <process.h>
 
 #include <cstdint>
 
-#include "engine/engine.h"  // VALDREM_ENTRY
-#include "error.h"
+#include "abi/entry.h"
+#include "utils/error.h"
 
 namespace Utils {
+
+namespace {
+
+// Writes the debugger line for what Run threw: the error's user text, or the unknown-exception
+// line for anything that is not a CUtilsError (null). Building the line needs memory; a report
+// that fails is lost, but it must not keep the routine from dropping its references.
+void ReportThreadError(const CUtilsError* error) noexcept {
+  try {
+    if (error != nullptr) {
+      WriteDebugLine(L"---- THREAD ERROR, CUE: " + error->GetUserText());
+    } else {
+      WriteDebugLine(L"---- THREAD ERROR: Unknown exception.");
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 Thread::Thread() : m_started(false), m_exitCode(0) {
   // The self reference is taken once every member exists: had it been taken first, a failing
@@ -78,11 +96,11 @@ unsigned Thread::RoutineBody(void* object) {
   try {
     exitCode = thread->Run();
   } catch (const CUtilsError& error) {
-    WriteDebugLine(L"---- THREAD ERROR, CUE: " + error.GetUserText());
     exitCode = -1;
+    ReportThreadError(&error);
   } catch (...) {
-    WriteDebugLine(L"---- THREAD ERROR: Unknown exception.");
     exitCode = -1;
+    ReportThreadError(nullptr);
   }
   thread->m_exitCode = exitCode;
   // Either reset may destroy the object: nothing of it is touched afterwards.

@@ -1,67 +1,26 @@
 // Many threads issue offline-open requests at the same time, half of them on the caller's thread
 // and half on worker threads, while another thread polls the busy flag. Every request is served,
-// one at a time, nothing deadlocks, the busy flag ends at 0 and every request object is destroyed.
+// one at a time, nothing deadlocks, the busy flag never reads 0 while a worker request is accepted
+// and not finished, it ends at 0, and every request object is destroyed.
 //
 // The requests go through Offline::OpenOffline and Offline::IsBusy, the logic behind the exports
-// vadOpenOffline and vadIsBusy. The program replaces operator new and delete: the request object is
-// the first allocation of its size that a request makes on its calling thread, and its delete
-// (on whichever thread drops the last reference) is its destruction.
+// vadOpenOffline and vadIsBusy, linked into this program so that its allocation hooks
+// (test_allocations) see every request object: the first allocation of its size that a request
+// makes on its calling thread, deleted on whichever thread drops the last reference.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "allocations.h"
 #include "offline/opener.h"
 #include "standin.h"
-
-namespace {
-
-// The request objects seen: made on a request's calling thread, destroyed anywhere. A fixed table,
-// so that recording allocates nothing.
-constexpr int kMaxTracked = 64;
-std::atomic<void*> made[kMaxTracked];
-std::atomic<bool> destroyed[kMaxTracked];
-std::atomic<int> madeCount{0};
-thread_local bool awaitingRequestObject = false;
-
-void* Allocate(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  if (awaitingRequestObject && size == sizeof(Offline::CMyThread)) {
-    awaitingRequestObject = false;
-    const int slot = madeCount.fetch_add(1);
-    if (slot < kMaxTracked) made[slot].store(p);
-  }
-  return p;
-}
-
-void Release(void* p) {
-  if (p == nullptr) return;
-  const int count = madeCount.load();
-  for (int i = 0; i < count && i < kMaxTracked; ++i) {
-    if (made[i].load() == p && !destroyed[i].load()) {
-      destroyed[i].store(true);
-      break;
-    }
-  }
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -74,11 +33,18 @@ std::string SymbolOf(int thread, int request) {
   return "SYM" + std::to_string(thread) + "X" + std::to_string(request);
 }
 
+// Request r of thread t asks for item t * kRequestsPerThread + r.
+int ItemOf(int thread, int request) { return thread * kRequestsPerThread + request; }
+
 struct RequestThread {
   int index = 0;
   HANDLE go = nullptr;
   std::atomic<int> done{0};
+  std::unique_ptr<TestSupport::AllocationWatch> objects[kRequestsPerThread];
 };
+
+// Per item: its worker request's vadOpenOffline has returned (the request is accepted).
+std::atomic<bool> workerAccepted[kRequests];
 
 DWORD WINAPI IssueRequests(void* argument) {
   RequestThread& self = *static_cast<RequestThread*>(argument);
@@ -87,30 +53,51 @@ DWORD WINAPI IssueRequests(void* argument) {
     // Even threads start with the synchronous mode, odd ones with the worker-thread mode.
     const int flag = (self.index + r) % 2 == 0 ? 0 : 1;
     const std::string symbol = SymbolOf(self.index, r);
-    awaitingRequestObject = true;
+    self.objects[r] = std::make_unique<TestSupport::AllocationWatch>(sizeof(Offline::CMyThread));
     try {
       Offline::OpenOffline(symbol.c_str(), 60, flag);
+      if (flag != 0) workerAccepted[ItemOf(self.index, r)].store(true);
     } catch (...) {
       ADD_FAILURE() << "request " << symbol << " raised an error";
     }
-    awaitingRequestObject = false;
     self.done.fetch_add(1);
   }
   return 0;
 }
 
 struct Poller {
+  StandIn::Terminal* terminal = nullptr;
   std::atomic<bool> stop{false};
   std::atomic<long> polls{0};
+  std::atomic<long> zeroReadings{0};
   std::atomic<long> outOfRange{0};
+  // Readings of 0 while a worker request was accepted before the reading and still had not
+  // pressed its OK after it.
+  std::atomic<long> zeroWhileAccepted{0};
 };
 
 DWORD WINAPI PollBusy(void* argument) {
   Poller& poller = *static_cast<Poller*>(argument);
   while (!poller.stop.load()) {
+    std::vector<int> accepted;
+    for (int i = 0; i < kRequests; ++i) {
+      if (workerAccepted[i].load()) accepted.push_back(i);
+    }
     const int busy = Offline::IsBusy();
-    if (busy != 0 && busy != 1) poller.outOfRange.fetch_add(1);
     poller.polls.fetch_add(1);
+    if (busy != 0 && busy != 1) poller.outOfRange.fetch_add(1);
+    if (busy == 0) {
+      poller.zeroReadings.fetch_add(1);
+      std::set<int> opened;
+      for (const StandIn::DialogRecord& dialog : poller.terminal->Dialogs()) {
+        if (dialog.okPressed && !dialog.selectedAtOk.empty()) {
+          opened.insert(dialog.selectedAtOk.front());
+        }
+      }
+      for (int item : accepted) {
+        if (opened.count(item) == 0) poller.zeroWhileAccepted.fetch_add(1);
+      }
+    }
     Sleep(1);
   }
   return 0;
@@ -142,6 +129,7 @@ TEST(ConcurrentRequests, EveryRequestServedOneAtATimeAndEveryObjectDestroyed) {
   const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
 
   Poller poller;
+  poller.terminal = &terminal;
   HANDLE pollThread = CreateThread(nullptr, 0, PollBusy, &poller, 0, nullptr);
   ASSERT_NE(pollThread, nullptr);
 
@@ -162,9 +150,11 @@ TEST(ConcurrentRequests, EveryRequestServedOneAtATimeAndEveryObjectDestroyed) {
   const bool idle = WaitFor([] { return Offline::IsBusy() == 0; }, deadline);
   // The worker threads drop their references just after their request ends.
   const bool allDestroyed = WaitFor(
-      [] {
-        for (int i = 0; i < kRequests; ++i) {
-          if (!destroyed[i].load()) return false;
+      [&] {
+        for (const RequestThread& t : requesters) {
+          for (const auto& object : t.objects) {
+            if (!object || object->Deletes() == 0) return false;
+          }
         }
         return true;
       },
@@ -204,16 +194,22 @@ TEST(ConcurrentRequests, EveryRequestServedOneAtATimeAndEveryObjectDestroyed) {
   EXPECT_EQ(opened.size(), static_cast<std::size_t>(kRequests));
   EXPECT_EQ(opened.count(kRequests), 0u);  // EURUSD was asked for by nobody
 
-  // The busy flag, polled all along, only ever read 0 or 1, and ends at 0.
+  // The busy flag, polled all along, only ever read 0 or 1, never 0 while a worker request was
+  // accepted and not finished, and ends at 0.
   EXPECT_GT(poller.polls.load(), 0);
   EXPECT_EQ(poller.outOfRange.load(), 0);
+  EXPECT_EQ(poller.zeroWhileAccepted.load(), 0)
+      << "of " << poller.zeroReadings.load() << " readings of 0";
   EXPECT_EQ(Offline::IsBusy(), 0);
 
-  // Every request object was made once and destroyed.
-  EXPECT_EQ(madeCount.load(), kRequests);
+  // Every request object was made once and destroyed once.
   EXPECT_TRUE(allDestroyed);
-  for (int i = 0; i < kRequests && i < kMaxTracked; ++i) {
-    EXPECT_TRUE(destroyed[i].load()) << "request object " << i << " still alive";
+  for (int t = 0; t < kThreads; ++t) {
+    for (int r = 0; r < kRequestsPerThread; ++r) {
+      const TestSupport::AllocationWatch& object = *requesters[t].objects[r];
+      EXPECT_TRUE(object.Made()) << "request " << SymbolOf(t, r);
+      EXPECT_EQ(object.Deletes(), 1) << "request " << SymbolOf(t, r);
+    }
   }
 }
 

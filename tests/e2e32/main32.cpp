@@ -1,12 +1,20 @@
 // The real 32-bit DLL, run as the terminal runs it: loaded by name from beside this program, its
-// three exports found by their undecorated names and called through stdcall pointers of their
-// exact argument lists, with the stack pointer checked around every call. Runs the fixed engine
+// exports found by their undecorated names and called through stdcall pointers of their exact
+// argument lists, with the stack pointer checked around every call. Runs the fixed engine
 // scenario (its dump is compared with the native build's by tools/run-e2e32.sh) and one
-// offline-open request against the stand-in terminal.
+// offline-open request against the stand-in terminal, and fails unless every export of the DLL's
+// .def file has been called.
+//
+// Adding an export: a row in kExports (its argument count and result), its calls below (through
+// Dll::Call), and, for an engine export that the dump compares, a member of E2E::Build with its
+// native counterpart in main_native.cpp.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +29,8 @@ static_assert(sizeof(void*) == 4, "the end-to-end program is a 32-bit program");
 // `*drift` receives the stack pointer after the call minus the stack pointer before the arguments
 // were pushed: 0 when the callee removed exactly its arguments, as stdcall requires. The stack
 // pointer is restored either way. The callee's result is left where it put it (EAX, or ST0 for a
-// double), which is why one routine serves both declarations.
+// double), which is why one routine serves both declarations; each export is called through the
+// one that matches its result.
 extern "C" double CallStdcallDouble(const void* function, const std::uint32_t* args, int count,
                                     std::int32_t* drift);
 extern "C" std::uint32_t CallStdcallInt(const void* function, const std::uint32_t* args, int count,
@@ -58,58 +67,249 @@ _CallStdcallInt:
 
 namespace {
 
+enum class Returns { kNothing, kInt, kDouble };
+
+// Every export the run calls: its undecorated name, its number of 4-byte arguments and its result.
+struct ExportInfo {
+  const char* name;
+  int argumentCount;
+  Returns returns;
+};
+const ExportInfo kExports[] = {
+    {"dllMF", 24, Returns::kDouble},    {"vadOpenOffline", 3, Returns::kNothing},
+    {"vadIsBusy", 0, Returns::kInt},    {"VrSync", 14, Returns::kInt},
+    {"VrSyncRates", 14, Returns::kInt}, {"VrReplay", 19, Returns::kInt},
+};
+
+// The exports of the DLL's .def file.
+const char* const kDefExports[] = {
+#include "def_exports.inc"
+};
+
 std::uint32_t Arg(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 std::uint32_t Arg(int value) { return static_cast<std::uint32_t>(value); }
 
-class DllEngine : public E2E::Engine {
+// The loaded DLL and its exports, each called with its stack use checked and counted.
+class Dll {
  public:
-  explicit DllEngine(const void* function) : function_(function) {}
-
-  bool Run(E2E::Blocks& b, const E2E::Request& r, double& result, std::string& problem) override {
-    // dllMF's 24 arguments, in order.
-    const std::uint32_t args[24] = {Arg(r.mode),
-                                    Arg(b.settings),
-                                    Arg(b.limitLevels),
-                                    Arg(b.breakoutLevels),
-                                    Arg(b.bandLevels),
-                                    Arg(b.rsiLevels),
-                                    Arg(b.rsiBuffers),
-                                    Arg(b.rsiLossBuffers),
-                                    Arg(b.rsiGainBuffers),
-                                    Arg(b.lineBuffers),
-                                    Arg(b.engineState),
-                                    Arg(b.symbolInts),
-                                    Arg(b.symbolReals),
-                                    Arg(b.symbolTimes),
-                                    Arg(b.orderInts),
-                                    Arg(b.orderReals),
-                                    Arg(b.orderTimes),
-                                    Arg(r.rates),
-                                    Arg(r.rateCount),
-                                    Arg(r.symbolIndex),
-                                    Arg(r.orderType),
-                                    Arg(r.orderIndex),
-                                    Arg(0),
-                                    Arg("e2e")};
-    std::int32_t drift = 1;
-    result = CallStdcallDouble(function_, args, 24, &drift);
-    if (drift != 0) {
-      problem = "dllMF left the stack pointer moved by " + std::to_string(drift) + " bytes";
+  // As the terminal does: by name, from the program's folder first.
+  bool Load(std::string& problem) {
+    m_module = LoadLibraryW(L"valdrem_r7000.dll");
+    if (m_module == nullptr) {
+      problem = "LoadLibrary failed, error " + std::to_string(GetLastError());
       return false;
+    }
+    for (const ExportInfo& info : kExports) {
+      const void* address = reinterpret_cast<const void*>(GetProcAddress(m_module, info.name));
+      if (address == nullptr) {
+        problem = std::string("export not found by its undecorated name: ") + info.name;
+        return false;
+      }
+      m_exports[info.name] = Export{&info, address, 0};
     }
     return true;
   }
 
+  std::wstring Path() const {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(m_module, path, MAX_PATH);
+    return path;
+  }
+
+  // Calls the export with `args`; false (the reason in `problem`) when it is not in kExports, is
+  // given another number of arguments, or leaves the stack pointer moved. An int result (EAX)
+  // goes to `intResult`, a double (ST0) to `doubleResult`.
+  bool Call(const char* name, std::initializer_list<std::uint32_t> args, std::string& problem,
+            std::uint32_t* intResult = nullptr, double* doubleResult = nullptr) {
+    const auto found = m_exports.find(name);
+    if (found == m_exports.end()) {
+      problem = std::string(name) + " is not in the table of exports";
+      return false;
+    }
+    Export& e = found->second;
+    const int count = static_cast<int>(args.size());
+    if (count != e.info->argumentCount) {
+      problem = std::string(name) + " called with " + std::to_string(count) + " arguments";
+      return false;
+    }
+    std::int32_t drift = 1;
+    if (e.info->returns == Returns::kDouble) {
+      const double value = CallStdcallDouble(e.address, args.begin(), count, &drift);
+      if (doubleResult != nullptr) *doubleResult = value;
+    } else {
+      const std::uint32_t value = CallStdcallInt(e.address, args.begin(), count, &drift);
+      if (intResult != nullptr) *intResult = value;
+    }
+    if (drift != 0) {
+      problem = std::string(name) + " left the stack pointer moved by " + std::to_string(drift) +
+                " bytes (it must remove its " + std::to_string(4 * count) + ")";
+      return false;
+    }
+    ++e.calls;
+    return true;
+  }
+
+  // The exports of the .def file that no call has checked.
+  std::vector<std::string> Unchecked() const {
+    std::vector<std::string> names;
+    for (const char* name : kDefExports) {
+      const auto found = m_exports.find(name);
+      if (found == m_exports.end() || found->second.calls == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::string CheckedSummary() const {
+    std::string text;
+    for (const auto& [name, e] : m_exports) {
+      text += (text.empty() ? "" : ", ") + name + " (" + std::to_string(e.calls) + " calls, " +
+              std::to_string(4 * e.info->argumentCount) + " bytes)";
+    }
+    return text;
+  }
+
  private:
-  const void* function_;
+  struct Export {
+    const ExportInfo* info;
+    const void* address;
+    int calls;
+  };
+  HMODULE m_module = nullptr;
+  std::map<std::string, Export> m_exports;
+};
+
+class DllBuild : public E2E::Build {
+ public:
+  explicit DllBuild(Dll& dll) : m_dll(dll) {}
+
+  bool DllMF(const Engine::CallerBlocks& b, int mode, const RateInfo* rates, int rateCount,
+             const Engine::Target& t, double& result, std::string& problem) override {
+    return m_dll.Call("dllMF",
+                      {Arg(mode),
+                       Arg(b.settings),
+                       Arg(b.limitLevels),
+                       Arg(b.breakoutLevels),
+                       Arg(b.bandLevels),
+                       Arg(b.rsiLevels),
+                       Arg(b.rsiBuffers),
+                       Arg(b.rsiLossBuffers),
+                       Arg(b.rsiGainBuffers),
+                       Arg(b.lineBuffers),
+                       Arg(b.engineState),
+                       Arg(b.symbolInts),
+                       Arg(b.symbolReals),
+                       Arg(b.symbolTimes),
+                       Arg(b.orderInts),
+                       Arg(b.orderReals),
+                       Arg(b.orderTimes),
+                       Arg(rates),
+                       Arg(rateCount),
+                       Arg(t.symbolIndex),
+                       Arg(t.orderType),
+                       Arg(t.orderIndex),
+                       Arg(0),
+                       Arg("")},
+                      problem, nullptr, &result);
+  }
+
+  bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
+              int chartBars, int oldestTime, const char* symbol, int period,
+              const Engine::CallerBlocks& b, int& result, std::string& problem) override {
+    return Sync("VrSync", syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                symbol, period, b, result, problem);
+  }
+
+  bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
+                   int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+                   const Engine::CallerBlocks& b, int& result, std::string& problem) override {
+    return Sync("VrSyncRates", syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                symbol, period, b, result, problem);
+  }
+
+  bool VrReplay(const Engine::CallerBlocks& b, const RateInfo* rates, int rateCount,
+                int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
+                std::string& problem) override {
+    std::uint32_t value = 0;
+    const bool called =
+        m_dll.Call("VrReplay",
+                   {Arg(b.settings), Arg(b.limitLevels), Arg(b.breakoutLevels), Arg(b.bandLevels),
+                    Arg(b.rsiLevels), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
+                    Arg(b.rsiGainBuffers), Arg(b.lineBuffers), Arg(b.engineState),
+                    Arg(b.symbolInts), Arg(b.symbolReals), Arg(b.symbolTimes), Arg(rates),
+                    Arg(rateCount), Arg(symbolIndex), Arg(firstBar), Arg(levels), Arg(levelRows)},
+                   problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
+ private:
+  // VrSync and VrSyncRates: the same 14 arguments, the fresh bars of either kind.
+  bool Sync(const char* name, int* syncBlock, RateInfo* rates, int capacity, const void* fresh,
+            int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+            const Engine::CallerBlocks& b, int& result, std::string& problem) {
+    std::uint32_t value = 0;
+    const bool called = m_dll.Call(
+        name,
+        {Arg(syncBlock), Arg(rates), Arg(capacity), Arg(fresh), Arg(freshCount), Arg(chartBars),
+         Arg(oldestTime), Arg(symbol), Arg(period), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
+         Arg(b.rsiGainBuffers), Arg(b.lineBuffers), Arg(b.engineState)},
+        problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
+  Dll& m_dll;
 };
 
 int Fail(const std::string& text) {
   std::printf("e2e32: FAILED: %s\n", text.c_str());
   std::fflush(stdout);
   return 1;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One synchronous offline-open request against the stand-in terminal, with vadIsBusy before and
+// after it.
+bool RunOfflineRequest(Dll& dll, std::string& problem) {
+  std::uint32_t busy = 1;
+  if (!dll.Call("vadIsBusy", {}, problem, &busy)) return false;
+  if (busy != 0) {
+    problem = "vadIsBusy is " + std::to_string(busy) + " before any request";
+    return false;
+  }
+#if VALDREM_E2E_STANDIN
+  StandIn::RegisterClasses();
+  StandIn::Terminal terminal;
+  terminal.SetDialogOptions(
+      StandIn::WithItems({L"EURUSD,H1", L"GBPUSD,Daily", L"GBPUSD,H4", L"GBPUSD,H4"}));
+  // Synchronous mode, from this thread; the stand-in's windows live on a thread of their own.
+  if (!dll.Call("vadOpenOffline", {Arg("gbpusd"), Arg(240), Arg(0)}, problem)) return false;
+  if (!dll.Call("vadIsBusy", {}, problem, &busy)) return false;
+  const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
+  if (dialogs.size() != 1) {
+    problem = std::to_string(dialogs.size()) + " dialogs opened";
+    return false;
+  }
+  if (!dialogs.front().okPressed || dialogs.front().selectedAtOk != std::vector<int>{2}) {
+    problem = "the request did not select GBPUSD,H4 (item 2) and press OK";
+    return false;
+  }
+  if (busy != 0) {
+    problem = "vadIsBusy is " + std::to_string(busy) + " after the request";
+    return false;
+  }
+  std::printf(
+      "e2e32: vadOpenOffline(\"gbpusd\", 240, 0) selected item 2 \"GBPUSD,H4\" and pressed OK in "
+      "the stand-in terminal; vadIsBusy 0 before and after\n");
+#else
+  std::printf("e2e32: offline request SKIPPED: no stand-in terminal in tests/offline\n");
+#endif
+  return true;
 }
 
 }  // namespace
@@ -119,62 +319,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DUMP_FILE\n", argv[0]);
     return 2;
   }
-  // As the terminal does: by name, from the program's folder first.
-  HMODULE dll = LoadLibraryW(L"valdrem_r7000.dll");
-  if (dll == nullptr) return Fail("LoadLibrary failed, error " + std::to_string(GetLastError()));
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(dll, path, MAX_PATH);
-  std::printf("e2e32: loaded %ls\n", path);
-
-  const void* exports[3] = {};
-  const char* const names[3] = {"dllMF", "vadOpenOffline", "vadIsBusy"};
-  for (int i = 0; i < 3; ++i) {
-    exports[i] = reinterpret_cast<const void*>(GetProcAddress(dll, names[i]));
-    if (exports[i] == nullptr) return Fail(std::string("export not found: ") + names[i]);
-  }
-  std::printf("e2e32: exports found by name: dllMF, vadOpenOffline, vadIsBusy\n");
+  Dll dll;
+  std::string problem;
+  if (!dll.Load(problem)) return Fail(problem);
+  std::printf("e2e32: loaded %ls; exports found by their undecorated names\n", dll.Path().c_str());
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return Fail(std::string("cannot write ") + argv[1]);
-  DllEngine engine(exports[0]);
-  const E2E::Summary summary = E2E::RunScenario(engine, out);
+  const auto engineStart = std::chrono::steady_clock::now();
+  DllBuild build(dll);
+  const E2E::Summary summary = E2E::RunScenario(build, out);
   std::fclose(out);
-  std::printf("e2e32: %s\n", E2E::Describe(summary).c_str());
+  std::printf("e2e32: %s (%.1f s)\n", E2E::Describe(summary).c_str(), SecondsSince(engineStart));
   if (!summary.problem.empty()) return Fail(summary.problem);
-  std::printf("e2e32: dllMF removed its 96 bytes of arguments on every call\n");
 
-  std::int32_t drift = 1;
-  const std::uint32_t busyBefore = CallStdcallInt(exports[2], nullptr, 0, &drift);
-  if (drift != 0) return Fail("vadIsBusy moved the stack pointer by " + std::to_string(drift));
-  if (busyBefore != 0) return Fail("vadIsBusy is " + std::to_string(busyBefore) + " at start");
+  const auto offlineStart = std::chrono::steady_clock::now();
+  if (!RunOfflineRequest(dll, problem)) return Fail(problem);
+  std::printf("e2e32: offline request %.1f s\n", SecondsSince(offlineStart));
 
-#if VALDREM_E2E_STANDIN
-  {
-    StandIn::RegisterClasses();
-    StandIn::Terminal terminal;
-    terminal.SetDialogOptions(
-        StandIn::WithItems({L"EURUSD,H1", L"GBPUSD,Daily", L"GBPUSD,H4", L"GBPUSD,H4"}));
-    // Synchronous mode, from this thread; the stand-in's windows live on a thread of their own.
-    const std::uint32_t args[3] = {Arg("gbpusd"), Arg(240), Arg(0)};
-    CallStdcallInt(exports[1], args, 3, &drift);
-    if (drift != 0)
-      return Fail("vadOpenOffline moved the stack pointer by " + std::to_string(drift));
-    const std::uint32_t busyAfter = CallStdcallInt(exports[2], nullptr, 0, &drift);
-    if (drift != 0) return Fail("vadIsBusy moved the stack pointer by " + std::to_string(drift));
-    const std::vector<StandIn::DialogRecord> dialogs = terminal.Dialogs();
-    if (dialogs.size() != 1) return Fail(std::to_string(dialogs.size()) + " dialogs opened");
-    const StandIn::DialogRecord& dialog = dialogs.front();
-    if (!dialog.okPressed || dialog.selectedAtOk != std::vector<int>{2}) {
-      return Fail("the request did not select GBPUSD,H4 (item 2) and press OK");
-    }
-    if (busyAfter != 0) return Fail("vadIsBusy is " + std::to_string(busyAfter) + " after");
+  const std::vector<std::string> unchecked = dll.Unchecked();
+  for (const std::string& name : unchecked) {
     std::printf(
-        "e2e32: vadOpenOffline(\"gbpusd\", 240, 0) selected item 2 \"GBPUSD,H4\" and pressed OK in "
-        "the stand-in terminal; vadIsBusy 0 before and after; stack pointer kept\n");
+        "e2e32: export %s of the .def file is never called here: add its calls (see the "
+        "top of tests/e2e32/main32.cpp)\n",
+        name.c_str());
   }
-#else
-  std::printf("e2e32: offline request SKIPPED: no stand-in terminal in tests/offline\n");
-#endif
+  if (!unchecked.empty()) return Fail("exports without a stack check");
+  std::printf("e2e32: every export removed exactly its arguments on every call: %s\n",
+              dll.CheckedSummary().c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -6,14 +6,36 @@
 
 namespace {
 
-class LinkedEngine : public E2E::Engine {
+class LinkedBuild : public E2E::Build {
  public:
-  bool Run(E2E::Blocks& b, const E2E::Request& r, double& result, std::string&) override {
-    result =
-        dllMF(r.mode, b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels,
-              b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers, b.engineState,
-              b.symbolInts, b.symbolReals, b.symbolTimes, b.orderInts, b.orderReals, b.orderTimes,
-              r.rates, r.rateCount, r.symbolIndex, r.orderType, r.orderIndex, 0, "e2e");
+  bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates, int rateCount,
+             const Engine::Target& target, double& result, std::string&) override {
+    result = Engine::Invoke(blocks, mode, rates, rateCount, target);
+    return true;
+  }
+  bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
+              int chartBars, int oldestTime, const char* symbol, int period,
+              const Engine::CallerBlocks& b, int& result, std::string&) override {
+    result = ::VrSync(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime, symbol,
+                      period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
+                      b.engineState);
+    return true;
+  }
+  bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
+                   int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
+                   const Engine::CallerBlocks& b, int& result, std::string&) override {
+    result = ::VrSyncRates(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
+                           symbol, period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
+                           b.lineBuffers, b.engineState);
+    return true;
+  }
+  bool VrReplay(const Engine::CallerBlocks& b, const RateInfo* rates, int rateCount,
+                int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
+                std::string&) override {
+    result = ::VrReplay(b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels,
+                        b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
+                        b.engineState, b.symbolInts, b.symbolReals, b.symbolTimes, rates, rateCount,
+                        symbolIndex, firstBar, levels, levelRows);
     return true;
   }
 };
@@ -30,8 +52,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  LinkedEngine engine;
-  const E2E::Summary summary = E2E::RunScenario(engine, out);
+  LinkedBuild build;
+  const E2E::Summary summary = E2E::RunScenario(build, out);
   std::fclose(out);
   std::printf("native: %s\n", E2E::Describe(summary).c_str());
   if (!summary.problem.empty()) {

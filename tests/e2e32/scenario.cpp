@@ -1,7 +1,11 @@
 #include "scenario.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "engine/layout.h"
 
 namespace E2E {
 
@@ -10,123 +14,149 @@ namespace {
 using namespace ::Engine;
 
 constexpr int kSymbol = 1;  // not row 0, which receives only the clock
-constexpr int kStartBars = 240;
-constexpr int kNewBars = 60;
-constexpr int kTicksPerBar = 4;
+constexpr int kSymbols = 3;
+constexpr int kOrders = 5;
+constexpr int kStartBars = 64;  // complete bars at the start: line 1's longest period fits
+constexpr int kBarsPerPhase = 3;
+constexpr int kTicksPerBar = 2;
 constexpr int kBarSeconds = 3600;
 constexpr std::int32_t kFirstBarTime = 1700000000;
 constexpr double kPoint = 0.00001;
+constexpr int kExitMethods = Layout::kMethodTableSlots + 1;  // 0 to 11, and 12 without a slot
 
 // A deterministic walk of its own, so that both builds see the same prices.
 class Walk {
  public:
   int Step(int range) {
-    state_ = state_ * 1103515245u + 12345u;
-    return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(2 * range + 1)) - range;
+    m_state = m_state * 1103515245u + 12345u;
+    return static_cast<int>((m_state >> 8) % static_cast<std::uint32_t>(2 * range + 1)) - range;
   }
 
  private:
-  std::uint32_t state_ = 20240611u;
+  std::uint32_t m_state = 20240611u;
 };
 
 class History {
  public:
   void OpenBar(std::int32_t time) {
-    const double open = bars_.empty() ? 1.10000 : bars_.back().close;
-    bars_.push_back(RateInfo{time, open, open, open, open, 1.0});
+    const double open = m_bars.empty() ? 1.10000 : m_bars.back().close;
+    m_bars.push_back(RateInfo{time, open, open, open, open, 1.0});
   }
   void Tick(int points) {
-    RateInfo& bar = bars_.back();
+    RateInfo& bar = m_bars.back();
     bar.close = bar.close + points * kPoint;
     if (bar.close > bar.high) bar.high = bar.close;
     if (bar.close < bar.low) bar.low = bar.close;
     bar.volume += 1.0;
   }
-  const std::vector<RateInfo>& Bars() const { return bars_; }
+  const std::vector<RateInfo>& Bars() const { return m_bars; }
+  int Count() const { return static_cast<int>(m_bars.size()); }
 
  private:
-  std::vector<RateInfo> bars_;
+  std::vector<RateInfo> m_bars;
 };
 
-void Put(Blocks& b, int row, int value) { b.settings[row * Layout::kSettingsSlots] = value; }
-void PutReplicated(Blocks& b, int row, int value) {
+// One phase: the lines' and RSI lines' methods and prices, and whether the replicated settings
+// hold nine different copies.
+struct Phase {
+  const char* name;
+  int line0Method, line0Price, line1Method, line1Price;
+  int rsi0Price, rsi1Price;
+  bool differingCopies;
+};
+
+// Each line gets every method once, the lines and RSI lines every applied price.
+constexpr Phase kPhases[] = {
+    {"phase 1", Method::kExponential, Price::kClose, Method::kLinearWeighted, Price::kWeighted,
+     Price::kClose, Price::kTypical, false},
+    {"phase 2", Method::kSmoothed, Price::kOpen, Method::kSimple, Price::kMedian, Price::kHigh,
+     Price::kLow, false},
+    {"phase 3", Method::kLinearWeighted, Price::kHigh, Method::kExponential, Price::kTypical,
+     Price::kOpen, Price::kWeighted, false},
+    {"phase 4", Method::kSimple, Price::kLow, Method::kSmoothed, Price::kClose, Price::kMedian,
+     Price::kClose, false},
+    {"differing copies", Method::kExponential, Price::kTypical, Method::kSimple, Price::kOpen,
+     Price::kWeighted, Price::kHigh, true},
+};
+
+// A replicated setting: nine equal copies, or, with `spread`, copy n holding value + (n - 1) *
+// spread, so that the result depends on the copy index each call draws.
+void PutReplicated(CallerBlocks& b, int row, int value, int spread) {
   for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
-    b.settings[row * Layout::kSettingsSlots + slot] = value;
+    b.Setting(row, slot) = value + (slot - Layout::kFirstCopySlot) * spread;
   }
 }
-int& SymbolInt(Blocks& b, int element) {
-  return b.symbolInts[kSymbol * Layout::kSymbolRowLength + element];
-}
-double& SymbolReal(Blocks& b, int element) {
-  return b.symbolReals[kSymbol * Layout::kSymbolRowLength + element];
-}
-int& SymbolTime(Blocks& b, int element) {
-  return b.symbolTimes[kSymbol * Layout::kSymbolRowLength + element];
-}
 
-// Every line and level switched on.
-void Configure(Blocks& b) {
-  PutReplicated(b, Replicated::kRsi0Period, 14);
-  PutReplicated(b, Replicated::kRsi0Price, Price::kClose);
-  PutReplicated(b, Replicated::kRsi1Period, 9);
-  PutReplicated(b, Replicated::kRsi1Price, Price::kTypical);
-  PutReplicated(b, Replicated::kLine0Period, 20);
-  PutReplicated(b, Replicated::kLine0Method, Method::kExponential);
-  PutReplicated(b, Replicated::kLine0Price, Price::kClose);
-  PutReplicated(b, Replicated::kLine1Period, 50);
-  PutReplicated(b, Replicated::kLine1Method, Method::kLinearWeighted);
-  PutReplicated(b, Replicated::kLine1Price, Price::kWeighted);
-  PutReplicated(b, Replicated::kLimitOffset, 2);
-  PutReplicated(b, Replicated::kBreakoutOffset, 3);
-  PutReplicated(b, Replicated::kLevelShift, 1);
+// The replicated settings of a phase. The ladders and offsets differ between copies too when the
+// phase asks for it; the methods and prices stay equal (a method drawn anew on every call would
+// mix the lines' incremental steps).
+void ConfigureReplicated(CallerBlocks& b, const Phase& phase) {
+  const int spread = phase.differingCopies ? 1 : 0;
+  PutReplicated(b, Replicated::kRsi0Period, 14, spread);
+  PutReplicated(b, Replicated::kRsi0Price, phase.rsi0Price, 0);
+  PutReplicated(b, Replicated::kRsi1Period, 9, spread);
+  PutReplicated(b, Replicated::kRsi1Price, phase.rsi1Price, 0);
+  PutReplicated(b, Replicated::kLine0Period, 20, 2 * spread);
+  PutReplicated(b, Replicated::kLine0Method, phase.line0Method, 0);
+  PutReplicated(b, Replicated::kLine0Price, phase.line0Price, 0);
+  PutReplicated(b, Replicated::kLine1Period, 50, spread);
+  PutReplicated(b, Replicated::kLine1Method, phase.line1Method, 0);
+  PutReplicated(b, Replicated::kLine1Price, phase.line1Price, 0);
+  PutReplicated(b, Replicated::kLimitOffset, 2, spread);
+  PutReplicated(b, Replicated::kBreakoutOffset, 3, spread);
+  PutReplicated(b, Replicated::kLevelShift, 1, spread);
   const int regimeMinutes[] = {30, 90, 240};
   const int regimeDistance[] = {0, 80, 40};  // level 1 at 0: the exit level fills it in
   for (int k = 0; k < Ladder::kRegimeLevelCount; ++k) {
-    PutReplicated(b, Ladder::kRegimeMinutes[k], regimeMinutes[k]);
-    PutReplicated(b, Ladder::kRegimeDistance[k], regimeDistance[k]);
+    PutReplicated(b, Ladder::kRegimeMinutes[k], regimeMinutes[k], 10 * spread);
+    PutReplicated(b, Ladder::kRegimeDistance[k], regimeDistance[k], k == 0 ? 0 : 5 * spread);
   }
   const int ageMinutes[] = {60, 120, 240, 480, 960};
   const int ageDistance[] = {200, 150, 100, 60, 30};
   for (int k = 0; k < Ladder::kAgeLevelCount; ++k) {
-    PutReplicated(b, Ladder::kAgeMinutes[k], ageMinutes[k]);
-    PutReplicated(b, Ladder::kAgeDistance[k], ageDistance[k]);
+    PutReplicated(b, Ladder::kAgeMinutes[k], ageMinutes[k], 15 * spread);
+    PutReplicated(b, Ladder::kAgeDistance[k], ageDistance[k], 7 * spread);
   }
+}
 
-  Put(b, Plain::kExitMinPoints, 10);
-  Put(b, Plain::kExitMaxPoints, 300);
-  Put(b, Plain::kLimitLowBars, 24);
-  Put(b, Plain::kLimitHighBars, 24);
-  Put(b, Plain::kLine1LowerDistance, 15);
-  Put(b, Plain::kLine1UpperDistance, 18);
-  Put(b, Plain::kRsi1Threshold, 25);
-  Put(b, Plain::kRsi0Threshold, 30);
-  Put(b, Plain::kLine0LowerDistance, 12);
-  Put(b, Plain::kLine0UpperDistance, 14);
-  Put(b, Plain::kBreakoutBars, 20);
-  Put(b, Plain::kBreakoutBarsAlt, 10);
-  Put(b, Plain::kAgeLevels, 5);
-  Put(b, Plain::kRegimeLevels, 3);
-  Put(b, Plain::kBreakoutAltMinutes, 120);
-  Put(b, Plain::kBuyLimitOffset, 5);
-  Put(b, Plain::kSellLimitOffset, 6);
-  Put(b, Plain::kBuyEntryPoints, 3);
-  Put(b, Plain::kSellEntryPoints, 4);
-  Put(b, Plain::kBuyEntryPointsAlt, 5);
-  Put(b, Plain::kSellEntryPointsAlt, 6);
-  Put(b, Plain::kExitAddExtra, 1);
-  Put(b, Plain::kExitMinAdjust, 10);
-  Put(b, Plain::kExitMaxAdjust, 20);
+// Every line and level switched on.
+void Configure(CallerBlocks& b) {
+  ConfigureReplicated(b, kPhases[0]);
+  b.SetPlain(Plain::kExitMinPoints, 10);
+  b.SetPlain(Plain::kExitMaxPoints, 300);
+  b.SetPlain(Plain::kLimitLowBars, 24);
+  b.SetPlain(Plain::kLimitHighBars, 24);
+  b.SetPlain(Plain::kLine1LowerDistance, 15);
+  b.SetPlain(Plain::kLine1UpperDistance, 18);
+  b.SetPlain(Plain::kRsi1Threshold, 25);
+  b.SetPlain(Plain::kRsi0Threshold, 30);
+  b.SetPlain(Plain::kLine0LowerDistance, 12);
+  b.SetPlain(Plain::kLine0UpperDistance, 14);
+  b.SetPlain(Plain::kBreakoutBars, 20);
+  b.SetPlain(Plain::kBreakoutBarsAlt, 10);
+  b.SetPlain(Plain::kAgeLevels, 5);
+  b.SetPlain(Plain::kRegimeLevels, 3);
+  b.SetPlain(Plain::kBreakoutAltMinutes, 120);
+  b.SetPlain(Plain::kBuyLimitOffset, 5);
+  b.SetPlain(Plain::kSellLimitOffset, 6);
+  b.SetPlain(Plain::kBuyEntryPoints, 3);
+  b.SetPlain(Plain::kSellEntryPoints, 4);
+  b.SetPlain(Plain::kBuyEntryPointsAlt, 5);
+  b.SetPlain(Plain::kSellEntryPointsAlt, 6);
+  b.SetPlain(Plain::kExitAddExtra, 1);
+  b.SetPlain(Plain::kExitMinAdjust, 10);
+  b.SetPlain(Plain::kExitMaxAdjust, 20);
   for (int m = 0; m < Layout::kMethodTableSlots; ++m) {
-    b.settings[MethodTable::kMethodBars * Layout::kSettingsSlots + m] = 5 + 3 * m;
-    b.settings[MethodTable::kMethodPercent * Layout::kSettingsSlots + m] = 20 + 7 * m;
-    b.settings[MethodTable::kMethodFixed * Layout::kSettingsSlots + m] = m == 4 ? 1 : 0;
+    b.Setting(MethodTable::kMethodBars, m) = 5 + 3 * m;
+    b.Setting(MethodTable::kMethodPercent, m) = 20 + 7 * m;
+    b.Setting(MethodTable::kMethodFixed, m) = m == 4 ? 1 : 0;
   }
 
-  SymbolInt(b, SymbolInts::kDistanceScale) = 10;
-  SymbolInt(b, SymbolInts::kExitExtraPoints) = 7;
-  SymbolInt(b, SymbolInts::kExitExtraPointsAlt) = 9;
-  SymbolInt(b, SymbolInts::kSpreadPoints) = 12;
-  SymbolReal(b, SymbolReals::kPointSize) = kPoint;
+  b.SymbolInt(kSymbol, SymbolInts::kDistanceScale) = 10;
+  b.SymbolInt(kSymbol, SymbolInts::kExitExtraPoints) = 7;
+  b.SymbolInt(kSymbol, SymbolInts::kExitExtraPointsAlt) = 9;
+  b.SymbolInt(kSymbol, SymbolInts::kSpreadPoints) = 12;
+  b.SymbolReal(kSymbol, SymbolReals::kPointSize) = kPoint;
 }
 
 // FNV-1a, 64 bits.
@@ -151,196 +181,396 @@ struct Field {
   std::size_t size;
 };
 
-std::vector<Field> Fields(const Blocks& b) {
-  return {{"settings", b.settings, sizeof b.settings},
-          {"limitLevels", b.limitLevels, sizeof b.limitLevels},
-          {"breakoutLevels", b.breakoutLevels, sizeof b.breakoutLevels},
-          {"bandLevels", b.bandLevels, sizeof b.bandLevels},
-          {"rsiLevels", b.rsiLevels, sizeof b.rsiLevels},
-          {"rsiBuffers", b.rsiBuffers, sizeof b.rsiBuffers},
-          {"rsiLossBuffers", b.rsiLossBuffers, sizeof b.rsiLossBuffers},
-          {"rsiGainBuffers", b.rsiGainBuffers, sizeof b.rsiGainBuffers},
-          {"lineBuffers", b.lineBuffers, sizeof b.lineBuffers},
-          {"engineState", b.engineState, sizeof b.engineState},
-          {"symbolInts", b.symbolInts, sizeof b.symbolInts},
-          {"symbolReals", b.symbolReals, sizeof b.symbolReals},
-          {"symbolTimes", b.symbolTimes, sizeof b.symbolTimes},
-          {"orderInts", b.orderInts, sizeof b.orderInts},
-          {"orderReals", b.orderReals, sizeof b.orderReals},
-          {"orderTimes", b.orderTimes, sizeof b.orderTimes}};
+template <typename T>
+Field FieldOf(const char* name, const std::vector<T>& block) {
+  return {name, block.data(), block.size() * sizeof(T)};
+}
+
+std::vector<Field> Fields(const BlockStorage& s) {
+  return {FieldOf("settings", s.settings),
+          FieldOf("limitLevels", s.limitLevels),
+          FieldOf("breakoutLevels", s.breakoutLevels),
+          FieldOf("bandLevels", s.bandLevels),
+          FieldOf("rsiLevels", s.rsiLevels),
+          FieldOf("rsiBuffers", s.rsiBuffers),
+          FieldOf("rsiLossBuffers", s.rsiLossBuffers),
+          FieldOf("rsiGainBuffers", s.rsiGainBuffers),
+          FieldOf("lineBuffers", s.lineBuffers),
+          FieldOf("engineState", s.engineState),
+          FieldOf("symbolInts", s.symbolInts),
+          FieldOf("symbolReals", s.symbolReals),
+          FieldOf("symbolTimes", s.symbolTimes),
+          FieldOf("orderInts", s.orderInts),
+          FieldOf("orderReals", s.orderReals),
+          FieldOf("orderTimes", s.orderTimes)};
 }
 
 class Recorder {
  public:
-  Recorder(Engine& engine, std::FILE* out, Summary& summary)
-      : engine_(engine), out_(out), summary_(summary) {}
+  Recorder(Build& build, std::FILE* out, Summary& summary)
+      : m_build(build), m_out(out), m_summary(summary) {}
 
   // Runs one call and writes its line: the call's number and arguments, the result's bits, the
   // status and a hash of every block. The clock fields differ from run to run: they are checked
   // for a plausible time, then cleared in both builds.
-  bool Call(Blocks& b, const Request& request) {
+  bool Call(BlockStorage& storage, int mode, const RateInfo* rates, int rateCount,
+            const Target& target) {
+    CallerBlocks& b = storage.Blocks();
     double result = 0.0;
     std::string problem;
-    if (!engine_.Run(b, request, result, problem)) {
-      summary_.problem = "call " + std::to_string(summary_.calls) + ": " + problem;
+    if (!m_build.DllMF(b, mode, rates, rateCount, target, result, problem)) {
+      m_summary.problem = "call " + std::to_string(m_summary.calls) + ": " + problem;
       return false;
     }
-    const int status = b.settings[Plain::kStatus * Layout::kSettingsSlots];
+    const int status = b.Status();
     if (status != Status::kNoHistory && !TakeClock(b)) {
-      summary_.problem = "call " + std::to_string(summary_.calls) + ": implausible UTC clock";
+      m_summary.problem = "call " + std::to_string(m_summary.calls) + ": implausible UTC clock";
       return false;
     }
     std::uint64_t bits = 0;
     std::memcpy(&bits, &result, sizeof bits);
-    std::string line = std::to_string(summary_.calls) + " mode " + std::to_string(request.mode) +
-                       " type " + std::to_string(request.orderType) + " order " +
-                       std::to_string(request.orderIndex) + " bars " +
-                       std::to_string(request.rates ? request.rateCount : -1) + " result " +
-                       Hex(bits, 16) + " status " + std::to_string(status);
-    for (const Field& f : Fields(b)) line += " " + Hex(Hash(f.data, f.size), 16);
+    std::string line = std::to_string(m_summary.calls) + " mode " + std::to_string(mode) +
+                       " type " + std::to_string(target.orderType) + " order " +
+                       std::to_string(target.orderIndex) + " bars " +
+                       std::to_string(rates ? rateCount : -1) + " result " + Hex(bits, 16) +
+                       " status " + std::to_string(status);
+    for (const Field& f : Fields(storage)) line += " " + Hex(Hash(f.data, f.size), 16);
     line += "\n";
-    std::fputs(line.c_str(), out_);
+    std::fputs(line.c_str(), m_out);
 
-    if (request.mode >= 0 && request.mode <= 3 && request.rates != nullptr) {
-      ++summary_.callsByMode[request.mode];
-      if (result != 0.0) ++summary_.nonzeroByMode[request.mode];
+    if (mode >= 0 && mode <= 3 && rates != nullptr) {
+      ++m_summary.callsByMode[mode];
+      if (result != 0.0) ++m_summary.nonzeroByMode[mode];
     }
-    ++summary_.calls;
+    ++m_summary.calls;
     return true;
   }
 
-  // Every byte of every block, 32 bytes a line.
-  void DumpAll(const Blocks& b, const char* label) {
-    for (const Field& f : Fields(b)) {
-      std::fprintf(out_, "%s %s\n", label, f.name);
-      const auto* bytes = static_cast<const unsigned char*>(f.data);
-      for (std::size_t i = 0; i < f.size; i += 32) {
-        std::string line;
-        for (std::size_t j = i; j < i + 32 && j < f.size; ++j) line += Hex(bytes[j], 2);
-        std::fprintf(out_, "%s\n", line.c_str());
-      }
-    }
-  }
-
- private:
-  static bool TakeClock(Blocks& b) {
-    int* const s = b.settings;
-    const auto at = [s](int row) -> int& { return s[row * Layout::kSettingsSlots]; };
+  // Checks that the clock fields hold a plausible time and clears them (they differ from run to
+  // run): after calls made inside another export, which stamp the clock too.
+  static bool TakeClock(CallerBlocks& b) {
+    const auto at = [&b](int row) -> int& { return b.Setting(row, Layout::kPlainSlot); };
     const bool plausible =
         at(Plain::kUtcYear) >= 2024 && at(Plain::kUtcYear) <= 2200 && at(Plain::kUtcMonth) >= 1 &&
         at(Plain::kUtcMonth) <= 12 && at(Plain::kUtcDay) >= 1 && at(Plain::kUtcDay) <= 31 &&
         at(Plain::kUtcHour) >= 0 && at(Plain::kUtcHour) <= 23 && at(Plain::kUtcMinute) >= 0 &&
         at(Plain::kUtcMinute) <= 59 && at(Plain::kUtcSecond) >= 0 && at(Plain::kUtcSecond) <= 60 &&
-        static_cast<std::uint32_t>(b.symbolTimes[SymbolTimes::kUtcNow]) > 1700000000u;
+        static_cast<std::uint32_t>(b.SymbolTime(0, SymbolTimes::kUtcNow)) > 1700000000u;
     for (int row : {Plain::kUtcYear, Plain::kUtcMonth, Plain::kUtcDay, Plain::kUtcHour,
                     Plain::kUtcMinute, Plain::kUtcSecond}) {
       at(row) = 0;
     }
-    b.symbolTimes[SymbolTimes::kUtcNow] = 0;
+    b.SymbolTime(0, SymbolTimes::kUtcNow) = 0;
     return plausible;
   }
 
-  Engine& engine_;
-  std::FILE* out_;
-  Summary& summary_;
+  // A line of the caller protocol's part: what was called and what it left.
+  void Note(const std::string& line) { std::fprintf(m_out, "%s\n", line.c_str()); }
+
+  // Every byte of every block, 32 bytes a line.
+  void DumpAll(const BlockStorage& storage, const std::string& label) {
+    for (const Field& f : Fields(storage)) {
+      std::fprintf(m_out, "%s %s\n", label.c_str(), f.name);
+      const auto* bytes = static_cast<const unsigned char*>(f.data);
+      for (std::size_t i = 0; i < f.size; i += 32) {
+        std::string line;
+        for (std::size_t j = i; j < i + 32 && j < f.size; ++j) line += Hex(bytes[j], 2);
+        std::fprintf(m_out, "%s\n", line.c_str());
+      }
+    }
+  }
+
+ private:
+  Build& m_build;
+  std::FILE* m_out;
+  Summary& m_summary;
+};
+
+// The orders: side, own exit points, open price and open time (bars back from the start).
+struct Order {
+  int side;
+  int fixedPoints;
+  double openPrice;
+  int barsBack;
+};
+constexpr Order kOrderRows[kOrders] = {{0, 150, 1.10010, 2},
+                                       {1, 180, 1.10120, 5},
+                                       {0, 90, 1.09950, 12},
+                                       {1, 250, 1.10300, 30},
+                                       {0, 120, 1.10000, 1}};
+
+// The call contract on blocks of their own: no history, a short one, modes outside 0 to 3.
+bool RunContract(Recorder& recorder, const History& history) {
+  BlockStorage side(kSymbols, kOrders);
+  Configure(side.Blocks());
+  const RateInfo* rates = history.Bars().data();
+  const struct {
+    int mode;
+    const RateInfo* rates;
+    int rateCount;
+    int orderType;
+  } calls[] = {{0, nullptr, 100, 0}, {0, rates, 29, 0}, {12, rates, 60, 0},
+               {-1, rates, 60, 0},   {5, rates, 60, 0}, {1, rates, 29, 1}};
+  for (const auto& c : calls) {
+    if (!recorder.Call(side, c.mode, c.rates, c.rateCount, {kSymbol, c.orderType, 0})) {
+      return false;
+    }
+  }
+  recorder.DumpAll(side, "contract");
+  return true;
+}
+
+// The caller protocol. A chart that the terminal caps at kChartCap bars grows tick by tick from
+// kProtocolFirstBar bars on; every tick brings the caller's buffer and the engine's markers in step
+// through VrSync (then VrSyncRates), and runs the tick's mode-0 and mode-2 calls on the bars kept.
+// On the way the chart is capped and slides, older bars are loaded under the caller (a new cap),
+// the symbol changes; at the end VrReplay writes the level table, from scratch and from where the
+// last sync left the lines.
+constexpr int kProtocolBars = 150;
+constexpr int kProtocolFirstBar = 96;
+constexpr int kChartCap = 100;
+constexpr int kRaisedCap = 130;  // older bars appear from kBackfillBar on
+constexpr int kBackfillBar = 118;
+constexpr int kSymbolChangeBar = 132;  // another symbol from here on
+constexpr int kRatesFormBar = 140;     // VrSyncRates from here on
+
+class ProtocolRun {
+ public:
+  ProtocolRun(Build& build, Recorder& recorder, Summary& summary)
+      : m_build(build), m_recorder(recorder), m_summary(summary), m_storage(kSymbols, kOrders) {
+    Configure(m_storage.Blocks());
+  }
+
+  bool Run() {
+    if (!CheckRefusals()) return false;
+    History history;
+    Walk walk;
+    for (int bar = 0; bar < kProtocolBars; ++bar) {
+      history.OpenBar(kFirstBarTime + bar * kBarSeconds);
+      for (int t = 0; t < kTicksPerBar; ++t) {
+        history.Tick(walk.Step(40));
+        if (bar < kProtocolFirstBar) continue;
+        const int cap = bar >= kBackfillBar ? kRaisedCap : kChartCap;
+        const char* symbol = bar >= kSymbolChangeBar ? "GBPUSD" : "EURUSD";
+        if (!Tick(history.Bars(), cap, symbol, bar >= kRatesFormBar)) return false;
+      }
+    }
+    return Replay();
+  }
+
+ private:
+  // One tick: the chart as the terminal shows it, followed as a caller does (at most
+  // Caller::kAttempts calls), then the tick's engine calls on the bars kept.
+  bool Tick(const std::vector<RateInfo>& bars, int cap, const char* symbol, bool rateForm) {
+    const int chartBars = std::min(cap, static_cast<int>(bars.size()));
+    const RateInfo* chart = bars.data() + (bars.size() - static_cast<std::size_t>(chartBars));
+    std::vector<MqlRates> chartRates;
+    for (int i = 0; i < chartBars; ++i) {
+      const RateInfo& r = chart[i];
+      chartRates.push_back(MqlRates{r.time, r.open, r.high, r.low, r.close,
+                                    static_cast<std::int64_t>(r.volume), 2, 0});
+    }
+    int wanted = Sync::Caller::kFreshBars;
+    int result = Sync::Result::kNeedBars;
+    for (int attempt = 0; attempt < Sync::Caller::kAttempts; ++attempt) {
+      const int copied = std::clamp(wanted, 1, chartBars);
+      const int first = chartBars - copied;
+      std::string problem;
+      const bool called =
+          rateForm ? m_build.VrSyncRates(m_block, Buffer(), Capacity(), chart + first, copied,
+                                         chartBars, chart[0].time, symbol, kPeriod,
+                                         m_storage.Blocks(), result, problem)
+                   : m_build.VrSync(m_block, Buffer(), Capacity(), chartRates.data() + first,
+                                    copied, chartBars, chart[0].time, symbol, kPeriod,
+                                    m_storage.Blocks(), result, problem);
+      if (!called) return Stop(problem);
+      Record(rateForm ? "VrSyncRates" : "VrSync", result);
+      if (result == Sync::Result::kNeedBars) {
+        wanted = m_block[Sync::Block::kWanted];
+      } else if (result == Sync::Result::kNeedRoom) {
+        m_rates.resize(static_cast<std::size_t>(m_block[Sync::Block::kWanted]));
+      } else {
+        break;
+      }
+    }
+    if (result != Sync::Result::kInStep) return Stop("no sync after the attempts");
+    const int count = m_block[Sync::Block::kCount];
+    return m_recorder.Call(m_storage, 0, m_rates.data(), count, {kSymbol, 0, 0}) &&
+           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 0, 0}) &&
+           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 1, 0});
+  }
+
+  // Answers that change nothing: no sync block, fresh bars out of time order.
+  bool CheckRefusals() {
+    const MqlRates backwards[2] = {{kFirstBarTime + kBarSeconds, 1.1, 1.1, 1.1, 1.1, 1, 0, 0},
+                                   {kFirstBarTime, 1.1, 1.1, 1.1, 1.1, 1, 0, 0}};
+    RateInfo room[4] = {};
+    int result = 0;
+    std::string problem;
+    if (!m_build.VrSync(nullptr, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
+                        m_storage.Blocks(), result, problem)) {
+      return Stop(problem);
+    }
+    Record("VrSync without a block", result);
+    if (!m_build.VrSync(m_block, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
+                        m_storage.Blocks(), result, problem)) {
+      return Stop(problem);
+    }
+    Record("VrSync bars out of order", result);
+    return true;
+  }
+
+  // The level table of the bars kept: from scratch on blocks of its own, and from the bar that
+  // the last sync reported, on the blocks that followed the chart.
+  bool Replay() {
+    const int count = m_block[Sync::Block::kCount];
+    BlockStorage fresh(kSymbols, kOrders);
+    Configure(fresh.Blocks());
+    std::vector<double> table(static_cast<std::size_t>(count) * Sync::Column::kCount);
+    int rows = 0;
+    std::string problem;
+    if (!m_build.VrReplay(fresh.Blocks(), m_rates.data(), count, kSymbol, 0, table.data(), count,
+                          rows, problem)) {
+      return Stop(problem);
+    }
+    NoteTable("VrReplay from scratch", rows, table);
+    const int from = m_block[Sync::Block::kReplayFrom];
+    std::fill(table.begin(), table.end(), 0.0);
+    if (!m_build.VrReplay(m_storage.Blocks(), m_rates.data(), count, kSymbol, from, table.data(),
+                          count, rows, problem)) {
+      return Stop(problem);
+    }
+    NoteTable("VrReplay from bar " + std::to_string(from), rows, table);
+    if (!Recorder::TakeClock(m_storage.Blocks()) || !Recorder::TakeClock(fresh.Blocks())) {
+      return Stop("implausible UTC clock after VrReplay");
+    }
+    m_recorder.DumpAll(fresh, "level table from scratch");
+    m_recorder.DumpAll(m_storage, "caller protocol");
+    return true;
+  }
+
+  void Record(const std::string& what, int result) {
+    ++m_summary.syncCalls;
+    if (result == Sync::Result::kInStep && m_block[Sync::Block::kRestarted] == 1) {
+      ++m_summary.restarts;
+    }
+    std::string line = what + " result " + std::to_string(result) + " block";
+    for (int v : m_block) line += " " + std::to_string(v);
+    const int count = std::clamp(m_block[Sync::Block::kCount], 0, Capacity());
+    line += " rates " + Hex(Hash(m_rates.data(), sizeof(RateInfo) * count), 16);
+    const BlockStorage& s = m_storage;
+    for (const Field& f :
+         {FieldOf("rsiBuffers", s.rsiBuffers), FieldOf("rsiLossBuffers", s.rsiLossBuffers),
+          FieldOf("rsiGainBuffers", s.rsiGainBuffers), FieldOf("lineBuffers", s.lineBuffers),
+          FieldOf("engineState", s.engineState)}) {
+      line += " " + Hex(Hash(f.data, f.size), 16);
+    }
+    m_recorder.Note(line);
+  }
+
+  void NoteTable(const std::string& what, int rows, const std::vector<double>& table) {
+    if (rows > 0) m_summary.replayRows += rows;
+    m_recorder.Note(what + ": " + std::to_string(rows) + " rows, table " +
+                    Hex(Hash(table.data(), table.size() * sizeof(double)), 16));
+  }
+
+  bool Stop(const std::string& problem) {
+    m_summary.problem = "caller protocol: " + problem;
+    return false;
+  }
+
+  RateInfo* Buffer() { return m_rates.empty() ? nullptr : m_rates.data(); }
+  int Capacity() const { return static_cast<int>(m_rates.size()); }
+
+  static constexpr int kPeriod = 60;
+  Build& m_build;
+  Recorder& m_recorder;
+  Summary& m_summary;
+  BlockStorage m_storage;
+  int m_block[Sync::Block::kSize] = {};
+  std::vector<RateInfo> m_rates;
 };
 
 }  // namespace
 
-Summary RunScenario(Engine& engine, std::FILE* out) {
+Summary RunScenario(Build& build, std::FILE* out) {
   Summary summary;
-  Recorder recorder(engine, out, summary);
+  Recorder recorder(build, out, summary);
   Walk walk;
 
   // The history: kStartBars complete bars and the forming one.
   History history;
   for (int i = 0; i <= kStartBars; ++i) {
     history.OpenBar(kFirstBarTime + i * kBarSeconds);
-    for (int t = 0; t < kTicksPerBar; ++t) history.Tick(walk.Step(40));
+    for (int t = 0; t < 4; ++t) history.Tick(walk.Step(40));
   }
+  if (!RunContract(recorder, history)) return summary;
 
-  // The call contract on blocks of their own: no history, a short one, modes outside 0 to 3.
-  {
-    static Blocks side;
-    Configure(side);
-    const RateInfo* rates = history.Bars().data();
-    const Request requests[] = {{0, nullptr, 100, kSymbol, 0, 0}, {0, rates, 29, kSymbol, 0, 0},
-                                {12, rates, 100, kSymbol, 0, 0},  {-1, rates, 100, kSymbol, 0, 0},
-                                {5, rates, 100, kSymbol, 0, 0},   {1, rates, 29, kSymbol, 1, 0}};
-    for (const Request& r : requests) {
-      if (!recorder.Call(side, r)) return summary;
-    }
-    recorder.DumpAll(side, "contract");
-  }
-
-  static Blocks b;
+  BlockStorage storage(kSymbols, kOrders);
+  CallerBlocks& b = storage.Blocks();
   Configure(b);
-  // Orders: side, own exit points, open price and open time (bars back from the start).
-  const struct {
-    int side;
-    int fixedPoints;
-    double openPrice;
-    int barsBack;
-  } orders[Blocks::kOrders] = {{0, 150, 1.10010, 2},
-                               {1, 180, 1.10120, 5},
-                               {0, 90, 1.09950, 12},
-                               {1, 250, 1.10300, 30},
-                               {0, 120, 1.10000, 1}};
-  for (int o = 0; o < Blocks::kOrders; ++o) {
-    b.orderInts[o * Layout::kOrderRowLength + OrderInts::kOrderSide] = orders[o].side;
-    b.orderInts[o * Layout::kOrderRowLength + OrderInts::kFixedExitPoints] = orders[o].fixedPoints;
-    b.orderReals[o * Layout::kOrderRowLength + OrderReals::kOpenPrice] = orders[o].openPrice;
-    b.orderTimes[o * Layout::kOrderRowLength + OrderTimes::kOpenTime] =
-        kFirstBarTime + (kStartBars - orders[o].barsBack) * kBarSeconds;
+  for (int o = 0; o < kOrders; ++o) {
+    b.OrderInt(o, OrderInts::kOrderSide) = kOrderRows[o].side;
+    b.OrderInt(o, OrderInts::kFixedExitPoints) = kOrderRows[o].fixedPoints;
+    b.OrderReal(o, OrderReals::kOpenPrice) = kOrderRows[o].openPrice;
+    b.OrderTime(o, OrderTimes::kOpenTime) =
+        kFirstBarTime + (kStartBars - kOrderRows[o].barsBack) * kBarSeconds;
   }
 
-  for (int bar = 0; bar <= kNewBars; ++bar) {
-    if (bar > 0) history.OpenBar(kFirstBarTime + (kStartBars + bar) * kBarSeconds);
-    // A regime begins a few bars in; the exit method cycles through all methods; the extra points
-    // alternate; halfway the lines change their method and are recomputed from the oldest bar.
-    if (bar == 8) {
-      SymbolInt(b, SymbolInts::kRegimeFlag) = 1;
-      SymbolTime(b, SymbolTimes::kRegimeStart) = kFirstBarTime + (kStartBars + bar) * kBarSeconds;
-    }
-    if (bar == kNewBars / 2) {
-      PutReplicated(b, Replicated::kLine0Method, Method::kSmoothed);
-      PutReplicated(b, Replicated::kLine1Method, Method::kSimple);
-      PutReplicated(b, Replicated::kLine1Price, Price::kMedian);
-      b.engineState[State::kLineMarker0] = 0;
-      b.engineState[State::kLineMarker1] = 0;
-    }
-    Put(b, Plain::kExitMethod, bar % Layout::kMethodTableSlots);
-    Put(b, Plain::kExitExtraSelect, bar % 2);
+  int bar = 0;
+  int tick = 0;
+  for (const Phase& phase : kPhases) {
+    // Each phase computes its lines again from the oldest bar.
+    ConfigureReplicated(b, phase);
+    b.ResetLines();
+    for (int phaseBar = 0; phaseBar < kBarsPerPhase; ++phaseBar, ++bar) {
+      if (bar > 0) history.OpenBar(kFirstBarTime + (kStartBars + bar) * kBarSeconds);
+      // A regime begins in the second phase; the extra points alternate.
+      if (bar == kBarsPerPhase) {
+        b.SymbolInt(kSymbol, SymbolInts::kRegimeFlag) = 1;
+        b.SymbolTime(kSymbol, SymbolTimes::kRegimeStart) =
+            kFirstBarTime + (kStartBars + bar) * kBarSeconds;
+      }
+      b.SetPlain(Plain::kExitExtraSelect, bar % 2);
+      for (int barTick = 0; barTick < kTicksPerBar; ++barTick, ++tick) {
+        // Breakouts: the second bar of every phase jumps out of the channel, upward and downward
+        // in turn, each time further than the last jump went the other way.
+        const int phaseIndex = static_cast<int>(&phase - kPhases);
+        const int jump = phaseBar == 1 && barTick == 1
+                             ? (phaseIndex % 2 == 0 ? 1 : -1) * 800 * (phaseIndex + 1)
+                             : 0;
+        history.Tick(walk.Step(40) + jump);
+        // The exit method cycles through every code, one above the method table included.
+        b.SetPlain(Plain::kExitMethod, tick % kExitMethods);
+        // Held for one tick of the last bar: mode 0 then leaves the lines and levels alone.
+        const bool held = phaseBar == kBarsPerPhase - 1 && barTick == 1 && phase.differingCopies;
+        b.SetPlain(Plain::kHoldA, held ? 1 : 0);
 
-    for (int tick = 0; tick < kTicksPerBar; ++tick) {
-      if (bar > 0 || tick > 0) history.Tick(walk.Step(40));
-      const std::vector<RateInfo>& bars = history.Bars();
-      const int count = static_cast<int>(bars.size());
-      const std::int32_t now = bars.back().time + tick * (kBarSeconds / kTicksPerBar);
-      SymbolReal(b, SymbolReals::kCurrentPrice) = bars.back().close;
-      SymbolTime(b, SymbolTimes::kRegimeClock) = now;
-      SymbolTime(b, SymbolTimes::kSymbolClock) = now;
+        const std::vector<RateInfo>& bars = history.Bars();
+        const int count = history.Count();
+        const std::int32_t now = bars.back().time + barTick * (kBarSeconds / kTicksPerBar);
+        b.SymbolReal(kSymbol, SymbolReals::kCurrentPrice) = bars.back().close;
+        b.SymbolTime(kSymbol, SymbolTimes::kRegimeClock) = now;
+        b.SymbolTime(kSymbol, SymbolTimes::kSymbolClock) = now;
 
-      std::vector<Request> requests = {{0, bars.data(), count, kSymbol, 0, 0}};
-      for (int type : {OrderType::kBuy, OrderType::kSell}) {
-        requests.push_back({1, bars.data(), count, kSymbol, type, 0});
-      }
-      for (int type :
-           {OrderType::kBuy, OrderType::kSell, OrderType::kBuyPending, OrderType::kSellPending}) {
-        requests.push_back({2, bars.data(), count, kSymbol, type, 0});
-      }
-      for (int o = 0; o < Blocks::kOrders; ++o) {
-        // The last order is asked with a type that has no exit level.
-        const int type = o == Blocks::kOrders - 1 ? 2 : orders[o].side;
-        requests.push_back({3, bars.data(), count, kSymbol, type, o});
-      }
-      for (const Request& r : requests) {
-        if (!recorder.Call(b, r)) return summary;
+        if (!recorder.Call(storage, 0, bars.data(), count, {kSymbol, 0, 0})) return summary;
+        for (int type : {OrderType::kBuy, OrderType::kSell}) {
+          if (!recorder.Call(storage, 1, bars.data(), count, {kSymbol, type, 0})) return summary;
+        }
+        for (int type :
+             {OrderType::kBuy, OrderType::kSell, OrderType::kBuyPending, OrderType::kSellPending}) {
+          if (!recorder.Call(storage, 2, bars.data(), count, {kSymbol, type, 0})) return summary;
+        }
+        for (int o = 0; o < kOrders; ++o) {
+          // The last order is asked with a type that has no exit level.
+          const int type = o == kOrders - 1 ? 2 : kOrderRows[o].side;
+          if (!recorder.Call(storage, 3, bars.data(), count, {kSymbol, type, o})) return summary;
+        }
       }
     }
-    if (bar % 20 == 0) recorder.DumpAll(b, ("bar " + std::to_string(bar)).c_str());
+    recorder.DumpAll(storage, phase.name);
   }
-  recorder.DumpAll(b, "end");
+  ProtocolRun(build, recorder, summary).Run();
   return summary;
 }
 
@@ -352,6 +582,9 @@ std::string Describe(const Summary& s) {
             "): " + std::to_string(s.callsByMode[m]) + " calls, " +
             std::to_string(s.nonzeroByMode[m]) + " nonzero results";
   }
+  text += "; caller protocol: " + std::to_string(s.syncCalls) + " sync calls, " +
+          std::to_string(s.restarts) + " histories loaded, " + std::to_string(s.replayRows) +
+          " level-table rows";
   return text;
 }
 

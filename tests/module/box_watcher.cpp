@@ -40,33 +40,33 @@ BOOL CALLBACK LongestStatic(HWND child, LPARAM context) {
 }  // namespace
 
 BoxWatcher::BoxWatcher() {
-  InitializeCriticalSection(&section_);
-  started_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, &BoxWatcher::Watch, this, 0, nullptr);
-  WaitForSingleObject(started_, INFINITE);
+  InitializeCriticalSection(&m_section);
+  m_started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_thread = CreateThread(nullptr, 0, &BoxWatcher::Watch, this, 0, nullptr);
+  WaitForSingleObject(m_started, INFINITE);
 }
 
 BoxWatcher::~BoxWatcher() {
-  SetEvent(stop_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  CloseHandle(stop_);
-  CloseHandle(started_);
-  DeleteCriticalSection(&section_);
+  SetEvent(m_stop);
+  WaitForSingleObject(m_thread, INFINITE);
+  CloseHandle(m_thread);
+  CloseHandle(m_stop);
+  CloseHandle(m_started);
+  DeleteCriticalSection(&m_section);
 }
 
 std::vector<Box> BoxWatcher::Boxes() const {
-  EnterCriticalSection(&section_);
-  std::vector<Box> copy = boxes_;
-  LeaveCriticalSection(&section_);
+  EnterCriticalSection(&m_section);
+  std::vector<Box> copy = m_boxes;
+  LeaveCriticalSection(&m_section);
   return copy;
 }
 
 DWORD WINAPI BoxWatcher::Watch(void* self) {
   auto* watcher = static_cast<BoxWatcher*>(self);
-  SetEvent(watcher->started_);
-  while (WaitForSingleObject(watcher->stop_, 20) == WAIT_TIMEOUT) watcher->Sweep();
+  SetEvent(watcher->m_started);
+  while (WaitForSingleObject(watcher->m_stop, 20) == WAIT_TIMEOUT) watcher->Sweep();
   watcher->Sweep();
   return 0;
 }
@@ -75,15 +75,15 @@ void BoxWatcher::Sweep() {
   std::vector<HWND> found;
   EnumWindows(CollectOwn, reinterpret_cast<LPARAM>(&found));
   for (HWND box : found) {
-    if (std::find(answered_.begin(), answered_.end(), box) != answered_.end()) continue;
+    if (std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end()) continue;
     // A box becomes visible once its texts are in place.
     if (!IsWindowVisible(box)) continue;
     Box seen{TextOf(box), std::wstring()};
     EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&seen.text));
-    answered_.push_back(box);
-    EnterCriticalSection(&section_);
-    boxes_.push_back(std::move(seen));
-    LeaveCriticalSection(&section_);
+    m_answered.push_back(box);
+    EnterCriticalSection(&m_section);
+    m_boxes.push_back(std::move(seen));
+    LeaveCriticalSection(&m_section);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   }
 }

@@ -31,12 +31,12 @@ class BoxWatcher {
   static DWORD WINAPI Watch(void* self);
   void Sweep();
 
-  HANDLE thread_ = nullptr;
-  HANDLE started_ = nullptr;
-  HANDLE stop_ = nullptr;
-  mutable CRITICAL_SECTION section_;
-  std::vector<Box> boxes_;
-  std::vector<HWND> answered_;
+  HANDLE m_thread = nullptr;
+  HANDLE m_started = nullptr;
+  HANDLE m_stop = nullptr;
+  mutable CRITICAL_SECTION m_section;
+  std::vector<Box> m_boxes;
+  std::vector<HWND> m_answered;
 };
 
 }  // namespace ModuleTest

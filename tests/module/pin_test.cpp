@@ -1,6 +1,9 @@
-// The start-up code driven directly: DllMain and PinModule are linked into this program, so they
-// can be given any module handle and any notification; and a copy of the DLL whose path is too long
-// for the name buffer, loaded by the Windows loader, takes the failure path on its own.
+// The pinning step driven directly: PinModule is linked into this program, so it can be given any
+// module handle; and a copy of the DLL whose path is too long for the name buffer, loaded by the
+// Windows loader, takes the failure path on its own. (The loader's notifications reach the real
+// DLL's DllMain in startup_test.cpp.)
+
+#include "module/pin.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +13,7 @@
 #include "box_watcher.h"
 #include "debug_capture.h"
 #include "dll.h"
-#include "module/dllmain.h"
 #include "module_test.h"
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace {
 
@@ -32,8 +32,8 @@ void ExpectFailureBox(const Box& box, const std::wstring& message) {
 
 class Pinning : public ::testing::Test {
  protected:
-  TestSupport::DebugCapture capture_;
-  BoxWatcher watcher_;
+  TestSupport::DebugCapture m_capture;
+  BoxWatcher m_watcher;
 };
 
 TEST_F(Pinning, UnknownModuleShowsTheNameLookupBoxThenTheLoadBox) {
@@ -41,34 +41,12 @@ TEST_F(Pinning, UnknownModuleShowsTheNameLookupBoxThenTheLoadBox) {
   auto* const unknown = reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(0x7F120000));
   Utils::PinModule(unknown);
 
-  const std::vector<Box> boxes = watcher_.Boxes();
+  const std::vector<Box> boxes = m_watcher.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   ExpectFailureBox(boxes[0], kNameFailure);
   ExpectFailureBox(boxes[1], kLoadFailure);
   // Each description reached the debugger output once, as the box shows it.
-  EXPECT_EQ(capture_.Writes(), (std::vector<std::wstring>{boxes[0].text, boxes[1].text}));
-}
-
-TEST_F(Pinning, OnlyProcessAttachLoadsTheModuleOnceMore) {
-  const struct {
-    DWORD reason;
-    int references;  // after the test's own load and the DLL's own pin
-  } cases[] = {
-      {DLL_PROCESS_ATTACH, 3},
-      {DLL_THREAD_ATTACH, 2},
-      {DLL_THREAD_DETACH, 2},
-      {DLL_PROCESS_DETACH, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
-    ASSERT_EQ(GetModuleHandleW(TestSupport::kDllName), nullptr);
-    HMODULE dll = TestSupport::LoadProductDll();
-    ASSERT_NE(dll, nullptr);
-    EXPECT_EQ(DllMain(dll, c.reason, nullptr), TRUE);
-    EXPECT_EQ(ReleaseAll(dll), c.references);
-  }
-  EXPECT_TRUE(watcher_.Boxes().empty());
-  EXPECT_TRUE(capture_.Writes().empty());
+  EXPECT_EQ(m_capture.Writes(), (std::vector<std::wstring>{boxes[0].text, boxes[1].text}));
 }
 
 // A folder tree under the temporary folder whose path is longer than the 1023 characters the
@@ -80,30 +58,30 @@ class DeepCopy {
     GetTempPathW(MAX_PATH, temp);
     std::wstring path = std::wstring(L"\\\\?\\") + temp + L"valdrem_pin_test";
     CreateDirectoryW(path.c_str(), nullptr);
-    folders_.push_back(path);
+    m_folders.push_back(path);
     while (path.size() < 1100) {
       path += L"\\" + std::wstring(200, L'd');
       CreateDirectoryW(path.c_str(), nullptr);
-      folders_.push_back(path);
+      m_folders.push_back(path);
     }
-    file_ = path + L"\\valdrem_pin_copy.dll";
+    m_file = path + L"\\valdrem_pin_copy.dll";
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring source = program;
     source = source.substr(0, source.rfind(L'\\') + 1) + TestSupport::kDllName;
-    copied_ = CopyFileW(source.c_str(), file_.c_str(), FALSE) != 0;
+    m_copied = CopyFileW(source.c_str(), m_file.c_str(), FALSE) != 0;
   }
   ~DeepCopy() {
-    DeleteFileW(file_.c_str());
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW(it->c_str());
+    DeleteFileW(m_file.c_str());
+    for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) RemoveDirectoryW(it->c_str());
   }
-  bool copied() const { return copied_; }
-  const std::wstring& file() const { return file_; }
+  bool copied() const { return m_copied; }
+  const std::wstring& file() const { return m_file; }
 
  private:
-  std::vector<std::wstring> folders_;
-  std::wstring file_;
-  bool copied_ = false;
+  std::vector<std::wstring> m_folders;
+  std::wstring m_file;
+  bool m_copied = false;
 };
 
 TEST_F(Pinning, PathLongerThanTheNameBufferShowsTheLoadBoxOnceAndLeavesTheModuleUnpinned) {
@@ -117,10 +95,10 @@ TEST_F(Pinning, PathLongerThanTheNameBufferShowsTheLoadBoxOnceAndLeavesTheModule
   EXPECT_EQ(second, first);
 
   // The name came back cut, so the pinning load failed: one box, from the one process attach.
-  const std::vector<Box> boxes = watcher_.Boxes();
+  const std::vector<Box> boxes = m_watcher.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   ExpectFailureBox(boxes[0], kLoadFailure);
-  EXPECT_EQ(capture_.Writes(), std::vector<std::wstring>{boxes[0].text});
+  EXPECT_EQ(m_capture.Writes(), std::vector<std::wstring>{boxes[0].text});
   // The host's two loads, no pin.
   EXPECT_EQ(ReleaseAll(first), 2);
 }

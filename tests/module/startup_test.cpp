@@ -50,8 +50,8 @@ class Startup : public ::testing::Test {
     // Every test here starts with the DLL not mapped and leaves it so.
     ASSERT_EQ(GetModuleHandleW(TestSupport::kDllName), nullptr);
   }
-  TestSupport::DebugCapture capture_;
-  BoxWatcher watcher_;
+  TestSupport::DebugCapture m_capture;
+  BoxWatcher m_watcher;
 };
 
 TEST_F(Startup, DefFileNamesTheEngineExport) {
@@ -71,8 +71,8 @@ TEST_F(Startup, LoadedTwiceThePinIsOneExtraReferenceHeldAfterTheHostFreedIt) {
   EXPECT_EQ(GetModuleHandleW(TestSupport::kDllName), first);
   ExpectExportsWork(first);
 
-  EXPECT_TRUE(watcher_.Boxes().empty());
-  EXPECT_TRUE(capture_.Writes().empty());
+  EXPECT_TRUE(m_watcher.Boxes().empty());
+  EXPECT_TRUE(m_capture.Writes().empty());
   // Only the pin is left: one reference, so the second load did not pin again.
   EXPECT_EQ(ReleaseAll(first), 1);
 }
@@ -111,8 +111,8 @@ TEST_F(Startup, ThreadsStartingAndEndingChangeNothing) {
     EXPECT_EQ(w.settings[0], Engine::Status::kNoHistory);
   }
 
-  EXPECT_TRUE(watcher_.Boxes().empty());
-  EXPECT_TRUE(capture_.Writes().empty());
+  EXPECT_TRUE(m_watcher.Boxes().empty());
+  EXPECT_TRUE(m_capture.Writes().empty());
   // The host's load and the pin, nothing more.
   EXPECT_EQ(ReleaseAll(dll), 2);
 }

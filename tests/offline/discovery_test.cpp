@@ -39,7 +39,8 @@ class TopWindow {
   }
   ~TopWindow() {
     DestroyWindow(m_window);
-    UnregisterClassW(m_className.c_str(), GetModuleHandleW(nullptr));
+    // Only a class of its own: the stand-in terminal's main class has one of the names tried.
+    if (m_atom != 0) UnregisterClassW(m_className.c_str(), GetModuleHandleW(nullptr));
   }
   HWND Get() const { return m_window; }
 

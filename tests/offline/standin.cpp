@@ -133,6 +133,7 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
       const std::vector<int>& script = state->options.countScript;
       if (!script.empty()) SetItemCount(*state, script[std::min(read, script.size() - 1)]);
       const LRESULT count = DefSubclassProc(list, message, wParam, lParam);
+      if (record.countsAnswered.empty()) record.firstCountTick = GetTickCount64();
       record.countsAnswered.push_back(static_cast<int>(count));
       if (static_cast<int>(read) == state->options.closeDialogAtRead) {
         PostMessageW(record.dialog, kCloseMessage, 0, 0);
@@ -169,6 +170,7 @@ struct Terminal::State {
   std::vector<std::wstring> decoyItems;
   bool decoysPending = false;
   std::vector<std::unique_ptr<DecoyState>> decoys;
+  std::vector<HWND> deepWindows;
   HWND main = nullptr;
 };
 
@@ -230,6 +232,16 @@ void OpenDialog(Terminal::State& terminal) {
   }
   terminal.dialogs.push_back(std::move(state));
   if (terminal.decoysPending) CreateDecoys(terminal);
+  if (options.deepWindowDepth > 0) {
+    HWND deep = CreateWindowExW(0, kDecoyClass, L"deep", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND last = deep;
+    for (int depth = 1; depth <= options.deepWindowDepth; ++depth) {
+      last = CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 10, 10, last, nullptr, nullptr,
+                             nullptr);
+    }
+    terminal.deepWindows.push_back(deep);
+  }
 }
 
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -281,6 +293,9 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
       }
       break;
+    case WM_SETTEXT:
+      record.titleTick = GetTickCount64();
+      break;
     case kCloseMessage:
       DestroyWindow(window);
       return 0;
@@ -290,6 +305,7 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
       record.title = WindowText(window);
       record.open = false;
+      record.closedTick = GetTickCount64();
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -348,6 +364,7 @@ Terminal::~Terminal() {
       if (IsWindow(dialog->record.dialog)) DestroyWindow(dialog->record.dialog);
     }
     for (auto& decoy : m_state->decoys) DestroyWindow(decoy->record.window);
+    for (HWND deep : m_state->deepWindows) DestroyWindow(deep);
     if (m_main != nullptr) DestroyWindow(m_main);
     PostQuitMessage(0);
   });

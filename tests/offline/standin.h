@@ -38,6 +38,9 @@ struct DialogOptions {
   int destroyListAtRead = -1;
   // The dialog closes itself this long after it opened; 0: never.
   int closeAfterMs = 0;
+  // Above 0: with the dialog (and after it, so that it comes first in the enumeration) a
+  // top-level window opens whose descendants form a chain this deep.
+  int deepWindowDepth = 0;
 };
 
 // A dialog that holds these items from the start.
@@ -55,6 +58,9 @@ struct DialogRecord {
   HWND okButton = nullptr;
   HWND cancelButton = nullptr;
   ULONGLONG openedTick = 0;
+  ULONGLONG firstCountTick = 0;     // when the first LVM_GETITEMCOUNT was answered
+  ULONGLONG closedTick = 0;         // when the dialog was destroyed
+  ULONGLONG titleTick = 0;          // when the dialog's title was last set
   std::vector<int> countsAnswered;  // one entry per LVM_GETITEMCOUNT, the value returned
   int countReadsBeforeFirstText = -1;
   ULONGLONG firstTextTick = 0;

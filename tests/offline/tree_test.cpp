@@ -58,6 +58,25 @@ TEST(CollectWindowTree, ADescendantAtDepthDOccursTwoToTheDMinusOneTimes) {
   DestroyWindow(top);
 }
 
+// With a limit, the collection stops at its first entry past the limit: a chain 12 deep holds 4096
+// entries in full, and its first 7 entries are all that the dialog search collects of it.
+TEST(CollectWindowTree, ALimitStopsTheCollectionAtItsFirstEntryPastTheLimit) {
+  HWND top = Create(L"Static", WS_POPUP, nullptr);
+  HWND last = top;
+  for (int depth = 1; depth <= 12; ++depth) last = Create(L"Static", WS_CHILD, last, depth);
+
+  const std::vector<HWND> full = CollectWindowTree(top);
+  ASSERT_EQ(full.size(), 4096u);
+  for (std::size_t limit : {0u, 1u, 6u, 100u}) {
+    SCOPED_TRACE(limit);
+    const std::vector<HWND> limited = CollectWindowTree(top, limit);
+    EXPECT_EQ(limited, std::vector<HWND>(full.begin(), full.begin() + limit + 1));
+  }
+  // A tree that holds no more than the limit is collected whole.
+  EXPECT_EQ(CollectWindowTree(top, 4096), full);
+  DestroyWindow(top);
+}
+
 class StandInDialog : public testing::Test {
  protected:
   // Opens a dialog as the menu command does; the stand-in handles it on its own thread.

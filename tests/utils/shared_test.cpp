@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,20 +229,59 @@ class NeedsTheLockWhenDestroyed : public Counted {
  protected:
   ~NeedsTheLockWhenDestroyed() override {
     Contender contender(Shared::ReferenceLock());
-    m_otherThreadGotIn = contender.Entered(5000);
+    m_otherThreadGotIn = contender.Entered(2000);
   }
 
  private:
   bool& m_otherThreadGotIn;
 };
 
+// Every way a pointer drops the last reference it held: the destructor must run after the
+// reference lock has been left.
 TEST(SharedPtr, DestructionHappensAfterTheReferenceLockIsLeft) {
-  Tracker tracker;
-  bool gotIn = false;
-  Ptr<NeedsTheLockWhenDestroyed> p(new NeedsTheLockWhenDestroyed(tracker, gotIn));
-  p.Reset();
-  EXPECT_EQ(tracker.destroyed, 1);
-  EXPECT_TRUE(gotIn);
+  struct Case {
+    const char* name;
+    bool holdsAnother;  // the pointer holds another object afterwards
+    std::function<void(Ptr<NeedsTheLockWhenDestroyed>&, Tracker&, bool&)> drop;
+  };
+  const Case cases[] = {
+      {"Reset", false, [](auto& p, Tracker&, bool&) { p.Reset(); }},
+      {"Reset to another object", true,
+       [](auto& p, Tracker& tracker, bool& otherGotIn) {
+         p.Reset(new NeedsTheLockWhenDestroyed(tracker, otherGotIn));
+       }},
+      {"the destructor", false,
+       [](auto& p, Tracker&, bool&) {
+         Ptr<NeedsTheLockWhenDestroyed> last(p);
+         p.Reset();
+       }},
+      {"assigning an empty pointer", false,
+       [](auto& p, Tracker&, bool&) {
+         const Ptr<NeedsTheLockWhenDestroyed> empty;
+         p = empty;
+       }},
+      {"assigning a pointer to another object", true,
+       [](auto& p, Tracker& tracker, bool& otherGotIn) {
+         const Ptr<NeedsTheLockWhenDestroyed> other(
+             new NeedsTheLockWhenDestroyed(tracker, otherGotIn));
+         p = other;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tracker tracker;
+    Tracker otherTracker;
+    bool gotIn = false;
+    bool otherGotIn = false;
+    Ptr<NeedsTheLockWhenDestroyed> p(new NeedsTheLockWhenDestroyed(tracker, gotIn));
+    c.drop(p, otherTracker, otherGotIn);
+    EXPECT_EQ(tracker.destroyed, 1);
+    EXPECT_TRUE(gotIn) << "the destructor ran under the reference lock";
+    EXPECT_EQ(static_cast<bool>(p), c.holdsAnother);
+    p.Reset();
+    EXPECT_EQ(otherTracker.destroyed, c.holdsAnother ? 1 : 0);
+    EXPECT_EQ(otherGotIn, c.holdsAnother);
+  }
 }
 
 TEST(SharedPtrStress, ManyThreadsSharingReferencesDestroyEachObjectOnce) {

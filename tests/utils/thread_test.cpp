@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "allocations.h"
 #include "debug_capture.h"
 #include "helpers.h"
 #include "utils/error.h"
@@ -33,10 +35,10 @@ class TestThread : public Utils::Thread {
   TestThread(Tracker& tracker, std::function<int()> work)
       : m_tracker(tracker), m_work(std::move(work)) {}
   int Run() override {
-    ++runs;
+    ++m_runs;
     return m_work ? m_work() : Utils::Thread::Run();
   }
-  std::atomic<int> runs{0};
+  std::atomic<int> m_runs{0};
 
  protected:
   ~TestThread() override {
@@ -87,6 +89,23 @@ TEST(Thread, RunResultsAndFailuresBecomeExitCodesAndDebuggerLines) {
        []() -> int { throw L"Problem..."; },
        0xFFFFFFFFu,
        {L"---- THREAD ERROR: Unknown exception.\r\n"}},
+      // The report needs memory: when building its line fails, the report is lost, but the
+      // routine still drops its references (checked below for every case).
+      {"CUtilsError, with the report's line unable to be built",
+       []() -> int {
+         const CUtilsError error(L"abc");
+         TestSupport::FailAllocationsOnThisThread(0);
+         throw error;
+       },
+       0xFFFFFFFFu,
+       {L"abc."}},
+      {"an int, with the report's line unable to be built",
+       []() -> int {
+         TestSupport::FailAllocationsOnThisThread(0);
+         throw 42;
+       },
+       0xFFFFFFFFu,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +120,9 @@ TEST(Thread, RunResultsAndFailuresBecomeExitCodesAndDebuggerLines) {
     EXPECT_EQ(ThreadExitCode(object->Handle()), c.exitCode);
     EXPECT_EQ(object->ExitCode(), static_cast<int>(c.exitCode));
     EXPECT_EQ(capture.Writes(), c.writes);
-    EXPECT_EQ(object->runs, 1);
-    // The routine has dropped its references: ours are the last two.
+    EXPECT_EQ(object->m_runs, 1);
+    // The routine has dropped its references (its own and the self reference): ours are the last
+    // two.
     EXPECT_EQ(object->RefCount(), 2);
     started.Reset();
     object.Reset();
@@ -139,7 +159,7 @@ TEST(Thread, SecondStartRaisesAndLeavesTheRunningThreadAlone) {
   go.Set();
   ASSERT_TRUE(WaitThread(handle));
   EXPECT_EQ(ThreadExitCode(handle), 7u);
-  EXPECT_EQ(object->runs, 1);
+  EXPECT_EQ(object->m_runs, 1);
   // Also after the thread has finished, the object cannot run again.
   EXPECT_THROW(object->Start(second), CUtilsError);
 }
@@ -225,22 +245,31 @@ TEST(ThreadLifetime, SynchronousRunThenResettingTheSelfReferenceDestroys) {
   EXPECT_EQ(tracker.destroyingThread, GetCurrentThreadId());
 }
 
-// A derived constructor that fails after the thread part exists must not destroy the object twice.
+// A derived constructor that fails after the thread part exists: the thread part's destructor
+// runs while the self reference still holds the object, which must not destroy it a second time.
 class FailingThread : public Utils::Thread {
  public:
-  explicit FailingThread(Tracker& tracker) : m_tracker(tracker) { throw std::runtime_error("no"); }
-
- protected:
-  ~FailingThread() override { ++m_tracker.destroyed; }
-
- private:
-  Tracker& m_tracker;
+  FailingThread() { throw std::runtime_error("no"); }
 };
 
-TEST(ThreadLifetime, FailingDerivedConstructorUnwindsOnce) {
-  Tracker tracker;
-  EXPECT_THROW(new FailingThread(tracker), std::runtime_error);
-  EXPECT_EQ(tracker.destroyed, 0) << "a derived destructor never runs for a failed constructor";
+// Run in a child process (a death test), so that a destruction gone wrong ends only the child: a
+// crash there ends it at once with the exception's code (no debugger is started), and a second
+// delete that does not crash is counted by the watch (which keeps the block until it ends).
+TEST(ThreadLifetime, FailingDerivedConstructorDestroysTheObjectOnce) {
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(
+            [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+        TestSupport::AllocationWatch watch(sizeof(FailingThread));
+        try {
+          new FailingThread;
+        } catch (const std::runtime_error&) {
+        }
+        std::_Exit(watch.Made() ? 10 + watch.Deletes() : 1);
+      },
+      testing::ExitedWithCode(11), "")
+      << "exit 11: deleted once, by the failed new-expression; 12: deleted twice; a crash code "
+         "(0xC0000005 is -1073741819): destroyed twice";
 }
 
 TEST(ThreadStress, ConcurrentStartsStartOneThread) {
@@ -269,7 +298,7 @@ TEST(ThreadStress, ConcurrentStartsStartOneThread) {
     ASSERT_TRUE(WaitThread(object->Handle()));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(refused, kCallers - 1);
-    EXPECT_EQ(object->runs, 1);
+    EXPECT_EQ(object->m_runs, 1);
     EXPECT_EQ(capture.Writes().size(), static_cast<std::size_t>(kCallers - 1));
     object.Reset();
     EXPECT_EQ(tracker.destroyed, 1);

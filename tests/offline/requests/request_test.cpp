@@ -305,21 +305,46 @@ TEST_F(Requests, WorkerThreadModeForEveryNonZeroFlag) {
   }
 }
 
-// vadIsBusy never reports 0 while a request is in progress: it waits for the request.
+// vadIsBusy never reports 0 while a request is in progress: called while the worker's Run waits
+// for the list, it returns only once that Run has ended (the dialog closed), and then reports 0.
 TEST_F(Requests, IsBusyWaitsWhileARequestRuns) {
   DialogOptions options;
   options.items = {L"EURUSD,H1"};
   options.countScript = {0, 1};  // never matched
   options.closeAfterMs = 1500;
   terminal.SetDialogOptions(options);
-  const ULONGLONG start = GetTickCount64();
   TheProduct().openOffline("EURUSD", 60, 1);
-  ASSERT_TRUE(OfflineTests::WaitUntilIdle(10000));
-  const ULONGLONG idle = GetTickCount64() - start;
-  EXPECT_GE(idle, 1500u);
+  // Run holds the opener lock from its start: once the list has been counted twice, it is inside
+  // its list wait.
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (terminal.Dialogs().empty() || terminal.Dialogs().front().countsAnswered.size() < 2) {
+    ASSERT_LT(GetTickCount64(), deadline) << "the request did not reach its list wait";
+    Sleep(10);
+  }
+  const ULONGLONG called = GetTickCount64();
+  const int busy = TheProduct().isBusy();
+  const ULONGLONG returned = GetTickCount64();
   const DialogRecord dialog = OnlyDialog();
+  EXPECT_EQ(busy, 0);
   EXPECT_FALSE(dialog.open);
   EXPECT_FALSE(dialog.okPressed);
+  EXPECT_LT(called, dialog.closedTick) << "called before the dialog closed";
+  EXPECT_GE(returned, dialog.closedTick) << "returned before the request ended";
+}
+
+// A deep window among the process's top-level windows costs the dialog search nothing: its tree is
+// collected only until it holds more than the dialog's 6 entries (in full, a chain 14 deep holds
+// 16384 entries and takes Wine about a second to enumerate, on every sweep).
+TEST_F(Requests, ADeepWindowDoesNotSlowTheDialogSearch) {
+  DialogOptions options = StandIn::WithItems({L"A,H1", L"EURUSD,H1"});
+  options.deepWindowDepth = 14;
+  terminal.SetDialogOptions(options);
+  TheProduct().openOffline("EURUSD", 60, 0);
+  const DialogRecord dialog = OnlyDialog();
+  EXPECT_TRUE(dialog.okPressed);
+  EXPECT_EQ(dialog.selectedAtOk, std::vector<int>{1});
+  // The search starts 100 ms after the command that opened the dialog.
+  EXPECT_LT(dialog.firstCountTick - dialog.openedTick, 600u);
 }
 
 TEST_F(Requests, SynchronousModeEndsWithTheRequest) {
@@ -350,9 +375,7 @@ TEST_F(Requests, TwoRequestsFromTwoThreadsRunOneAfterTheOther) {
     SetEvent(go);
     first.join();
     second.join();
-    // The busy flag is one flag: the first request's end clears it even while the second worker
-    // still waits for the lock. So wait for the second OK, then for the flag.
-    for (int i = 0; i < 500 && fresh.Events().size() < 4; ++i) Sleep(20);
+    // vadIsBusy counts every accepted request: it reports 0 only once both have ended.
     ASSERT_TRUE(OfflineTests::WaitUntilIdle(10000));
     CloseHandle(go);
 
