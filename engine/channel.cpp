@@ -3,6 +3,9 @@
 
 #include "engine/channel.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <utility>
 
 namespace Engine {
@@ -15,36 +18,59 @@ int LastShift(const Call& call, int n) {
   return last < 1 ? 1 : last;
 }
 
+// A bar's low and its high negated, as one SSE2 pair: the two fields lie side by side in the
+// record, so one load and one sign flip give them.
+__m128d LowAndNegatedHigh(const RateInfo& bar) {
+  static_assert(offsetof(RateInfo, high) == offsetof(RateInfo, low) + sizeof(double),
+                "the high follows the low");
+  const char* const low = reinterpret_cast<const char*>(&bar) + offsetof(RateInfo, low);
+  const __m128d pair = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)));
+  return _mm_xor_pd(pair, _mm_set_pd(-0.0, 0.0));
+}
+
+// The lowest low and the highest high of a pair {low, -high}.
+double LowOf(__m128d extremes) { return _mm_cvtsd_f64(extremes); }
+double HighOf(__m128d extremes) { return -_mm_cvtsd_f64(_mm_unpackhi_pd(extremes, extremes)); }
+
 // The running extremes of the completed bars from shift 1: each AdvanceTo extends the scan, so
 // that the extremes of several bar counts take one pass. The running value is replaced only by a
-// strictly smaller low or larger high: a NaN never replaces it.
+// strictly smaller low or larger high: a NaN never replaces it. Both are kept as the pair
+// {low, -high}, moved on by minpd: min(bar, running) is the bar's lane where it is strictly
+// smaller, else the running one (also where either is a NaN, and between zeros of either sign),
+// which for the negated high is the strictly larger high. Negating the high back restores its bits
+// exactly.
 class ExtremeScan {
  public:
   explicit ExtremeScan(const Call& call)
-      : m_call(call), m_shift(1), m_low(call.Bar(1).low), m_high(call.Bar(1).high) {}
+      : m_bar(&call.Bar(1)), m_shift(1), m_extremes(LowAndNegatedHigh(call.Bar(1))) {}
 
   void AdvanceTo(int last) {
-    double low = m_low;
-    double high = m_high;
-    for (int shift = m_shift + 1; shift <= last; ++shift) {
-      const RateInfo& bar = m_call.Bar(shift);
-      const double barLow = bar.low;
-      const double barHigh = bar.high;
-      if (barLow < low) low = barLow;
-      if (barHigh > high) high = barHigh;
+    __m128d extremes = m_extremes;
+    const RateInfo* bar = m_bar;
+    int shift = m_shift;
+    // Two bars per round (one shift older each), the running pair moved on bar by bar.
+    for (; shift + 2 <= last; shift += 2) {
+      extremes = _mm_min_pd(LowAndNegatedHigh(bar[-1]), extremes);
+      extremes = _mm_min_pd(LowAndNegatedHigh(bar[-2]), extremes);
+      bar -= 2;
     }
-    m_low = low;
-    m_high = high;
-    if (last > m_shift) m_shift = last;
+    if (shift < last) {
+      --bar;
+      ++shift;
+      extremes = _mm_min_pd(LowAndNegatedHigh(*bar), extremes);
+    }
+    m_extremes = extremes;
+    m_bar = bar;
+    m_shift = shift;
   }
-  double Low() const { return m_low; }
-  double High() const { return m_high; }
+  __m128d Extremes() const { return m_extremes; }
+  double Low() const { return LowOf(m_extremes); }
+  double High() const { return HighOf(m_extremes); }
 
  private:
-  const Call& m_call;
-  int m_shift;  // the last shift scanned
-  double m_low;
-  double m_high;
+  const RateInfo* m_bar;  // the bar at m_shift
+  int m_shift;            // the last shift scanned
+  __m128d m_extremes;     // {lowest low, -highest high}
 };
 
 // The bar counts and entry distances that both modes derive from the settings and the regime.
@@ -112,41 +138,36 @@ void UpdateChannel(Call& call) {
   // Row 16 switches the breakout levels, also when the alternate bar count is in force.
   const bool breakoutOn = call.Plain(Plain::kBreakoutBars) > 0;
 
-  // The extremes of all three bar counts from one scan, in the order of their last shifts.
-  enum Level { kLimitLow, kLimitHigh, kBreakout };
-  struct Cut {
-    int last;
-    Level level;
+  // The extremes at the last shifts of the three bar counts (0 where the level is off) from one
+  // scan, taken in the order of those shifts: three compare-exchanges order them.
+  enum Level { kLimitLow, kLimitHigh, kBreakout, kLevels };
+  const int last[kLevels] = {lowBars > 0 ? LastShift(call, lowBars) : 0,
+                             highBars > 0 ? LastShift(call, highBars) : 0,
+                             breakoutOn ? LastShift(call, channel.bars) : 0};
+  int order[kLevels] = {kLimitLow, kLimitHigh, kBreakout};
+  const auto exchange = [&](int i, int j) {
+    if (last[order[j]] < last[order[i]]) std::swap(order[i], order[j]);
   };
-  Cut cuts[3];
-  int count = 0;
-  if (lowBars > 0) cuts[count++] = {LastShift(call, lowBars), kLimitLow};
-  if (highBars > 0) cuts[count++] = {LastShift(call, highBars), kLimitHigh};
-  if (breakoutOn) cuts[count++] = {LastShift(call, channel.bars), kBreakout};
-  // At most three: ordered by insertion.
-  for (int k = 1; k < count; ++k) {
-    for (int j = k; j > 0 && cuts[j].last < cuts[j - 1].last; --j) std::swap(cuts[j], cuts[j - 1]);
+  exchange(0, 1);
+  exchange(1, 2);
+  exchange(0, 1);
+  ExtremeScan scan(call);
+  __m128d at[kLevels];
+  for (const int level : order) {
+    scan.AdvanceTo(last[level]);
+    at[level] = scan.Extremes();
   }
 
   const double shift = call.Distance(call.Replicated(Replicated::kLevelShift));
-  const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));
-  const double breakoutOffset =
-      breakoutOn ? call.Distance(call.Replicated(Replicated::kBreakoutOffset)) : 0.0;
-  ExtremeScan scan(call);
-  for (int k = 0; k < count; ++k) {
-    scan.AdvanceTo(cuts[k].last);
-    switch (cuts[k].level) {
-      case kLimitLow:
-        limit[0] = AddFirst(scan.Low(), shift) - limitOffset;
-        break;
-      case kLimitHigh:
-        limit[1] = AddFirst(scan.High() - shift, limitOffset);
-        break;
-      case kBreakout:
-        breakout[0] = AddFirst(scan.High() - shift, breakoutOffset);
-        breakout[1] = AddFirst(scan.Low(), shift) - breakoutOffset;
-        break;
-    }
+  if (lowBars > 0 || highBars > 0) {
+    const double limitOffset = call.Distance(call.Replicated(Replicated::kLimitOffset));
+    if (lowBars > 0) limit[0] = AddFirst(LowOf(at[kLimitLow]), shift) - limitOffset;
+    if (highBars > 0) limit[1] = AddFirst(HighOf(at[kLimitHigh]) - shift, limitOffset);
+  }
+  if (breakoutOn) {
+    const double breakoutOffset = call.Distance(call.Replicated(Replicated::kBreakoutOffset));
+    breakout[0] = AddFirst(HighOf(at[kBreakout]) - shift, breakoutOffset);
+    breakout[1] = AddFirst(LowOf(at[kBreakout]), shift) - breakoutOffset;
   }
 }
 

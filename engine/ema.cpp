@@ -11,17 +11,21 @@ namespace Engine {
 
 namespace {
 
-// c1: alpha; c2: 1 - alpha; s1: the older neighbour's value, carried from step to step.
+// c1: alpha; c2: 1 - alpha; s1: the older neighbour's value, carried from step to step. Every shift
+// stepped lies within the history (at most rateCount - 2), so the bars are walked from the oldest
+// stepped one to the newest without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* bar = s.newest - from;
+  double* value = s.line + from;
   const double alpha = s.c1;
   const double beta = s.c2;
   double older = s.s1;
-  for (int k = from; k >= to; --k) {
-    older = AddFirst(alpha * price(k), beta * older);
-    line[k] = older;
+  for (int n = from - to; n >= 0; --n) {
+    older = AddFirst(alpha * Formula{}(*bar), beta * older);
+    *value = older;
+    ++bar;
+    --value;
   }
   s.s1 = older;
 }
@@ -40,6 +44,7 @@ void BeginExponentialLine(LineSteps& steps, double* line, int period, const Rate
   const Index fullStart = Index{rateCount} - 2;
   // Shifts whose older neighbour is not stored (i + 1 >= 300) compute nothing.
   const Index start = std::min(last <= 2 ? fullStart : d - 1, kStored - 2);
+  steps.MoveRow(start);
   WithPriceFormula(priceCode, [&](auto formula) {
     steps.step = &Steps<decltype(formula)>;
     if (start < 0) return;

@@ -22,16 +22,25 @@ struct LineSteps {
     if (clearTail) ClearTail(line, oldestShift + 1, period);
   }
 
-  StepFunction step = nullptr;
-  int top = -1;  // the first shift to step; -1: none
-  double* line = nullptr;
-  const RateInfo* newest = nullptr;  // the bar at shift 0
-  int oldestShift = 0;
-  int period = 0;
-  bool clearTail = false;
-  double c1 = 0.0, c2 = 0.0;  // the method's constants
-  double s1 = 0.0, s2 = 0.0;  // its running state
-  Index reach = 0;            // how far behind the stepped shift a window reads
+  // Set by the method's Begin (top and clearTail by BeginLine first, for a method code that has no
+  // steps): left uninitialised otherwise, so that beginning a pass writes only what it uses.
+  StepFunction step;
+  int top;  // the first shift to step; -1: none
+  double* line;
+  const RateInfo* newest;  // the bar at shift 0
+  int oldestShift;
+  int period;
+  bool clearTail;
+  double c1, c2;  // the method's constants
+  double s1, s2;  // its running state
+  Index reach;    // how far behind the stepped shift a window reads
+  // The bars added since the previous pass. Begin moves the row by them (ShiftNewest) before the
+  // pass touches the row, unless the pass rewrites every moved shift (1 to 50) unread: its steps
+  // start at shift 50 or above, and nothing before them touches the row below that.
+  Index newBars;
+  void MoveRow(Index firstStep) const {
+    if (firstStep < Layout::kLineShiftDepth) ShiftNewest(line, newBars);
+  }
 
   // The history, for the prices the steps read.
   const RateInfo* Rates() const { return newest - oldestShift; }

@@ -19,14 +19,12 @@ inline constexpr Index kStored = Layout::kLineLength;  // shifts 0..299 are stor
 // would: shifts 0 to 49 move up by one per pass, shift 0 keeps its value and shifts 51 to 299 stay.
 // After 50 passes shifts 1 to 50 all hold the old shift-0 value and further passes change nothing,
 // so the count is capped at 50 and the move is done in one sweep (a marker far behind the history
-// would otherwise ask for billions of passes).
+// would otherwise ask for billions of passes). Out of line (line_storage.cpp): a tick on the same
+// bar moves nothing, and the move's code stays out of the update's.
+void ShiftNewestBy(double* row, int passes);  // 1 <= passes <= 50
 inline void ShiftNewest(double* row, Index repeats) {
   constexpr int kDepth = Layout::kLineShiftDepth;
-  if (repeats <= 0) return;
-  const int m = static_cast<int>(std::min<Index>(repeats, kDepth));
-  // Descending, so every source (below its target) is read before it is overwritten.
-  for (int i = kDepth; i >= m; --i) row[i] = row[i - m];
-  for (int i = m - 1; i >= 1; --i) row[i] = row[0];
+  if (repeats > 0) ShiftNewestBy(row, static_cast<int>(std::min<Index>(repeats, kDepth)));
 }
 
 // Clears the shifts whose window would reach past the oldest bar: rateCount - j for j = 1 to P - 1,

@@ -38,11 +38,15 @@ int LinePeriod(const Call& call, int k) {
   return period > 0 ? period : 0;
 }
 
-// Begins a pass of `method` over `line` in `steps` (fresh); a method code outside 0 to 3 gives no
-// steps.
+// Begins a pass of `method` over `line` in `steps` (fresh), the row first moved by `newBars` where
+// the pass needs it; a method code outside 0 to 3 gives no steps.
 void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
-               const RateInfo* rates, int rateCount, int last) {
+               const RateInfo* rates, int rateCount, int last, Index newBars) {
   const Index d = Index{rateCount} - last;
+  steps.top = -1;
+  steps.clearTail = false;
+  steps.line = line;
+  steps.newBars = newBars;
   switch (method) {
     case Method::kSimple:
       return BeginSimpleLine(steps, line, period, rates, rateCount, priceCode, d, last);
@@ -53,7 +57,8 @@ void BeginLine(LineSteps& steps, double* line, int period, int method, int price
     case Method::kLinearWeighted:
       return BeginLinearWeightedLine(steps, line, period, rates, rateCount, priceCode, d, last);
     default:
-      return;
+      // No pass: the row moves all the same.
+      return ShiftNewest(line, newBars);
   }
 }
 
@@ -67,7 +72,7 @@ void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCo
   if (last < 0) last = 0;
   double* const line = lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
   LineSteps steps;
-  BeginLine(steps, line, period, method, priceCode, rates, rateCount, last);
+  BeginLine(steps, line, period, method, priceCode, rates, rateCount, last, 0);
   if (steps.Top() >= 0) steps.Steps(steps.Top(), 0);
   steps.Finish();
 }
@@ -86,16 +91,16 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
     int& marker = call.Marker(rows.marker);
     double* const line = call.LineRow(k);
     const std::int64_t newBars = std::int64_t{rateCount} - 2 - marker;
-    if (rateCount > period && newBars > 0) ShiftNewest(line, newBars);
     if (rateCount <= period || marker < 0) {
       // No values on this call; band levels 0.0.
+      if (rateCount > period) ShiftNewest(line, newBars);
       marker = WrapSub(rateCount, 2);
       continue;
     }
     const int last = marker > 0 ? marker - 1 : 0;
     m_lines[k].computing = true;
     BeginLine(m_lines[k].steps, line, period, call.Replicated(rows.method),
-              call.Replicated(rows.price), call.Rates(), rateCount, last);
+              call.Replicated(rows.price), call.Rates(), rateCount, last, newBars);
   }
 }
 

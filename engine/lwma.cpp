@@ -4,7 +4,6 @@
 #include "engine/lwma.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "engine/arith.h"
@@ -14,63 +13,72 @@ namespace Engine {
 
 namespace {
 
-// The window moves to the newest shift `k`: s1 the weighted total, s2 the plain sum.
-template <typename Prices, typename I>
-void Move(double& wtotal, double& sum, int period, const Prices& price, I k, I p) {
-  const double pnew = price(k);
-  // The running total first: where both are NaN, its NaN is the one kept.
-  wtotal = AddFirst(wtotal, period * pnew) - sum;
-  sum = AddFirst(sum - price(k + p), pnew);
-}
-
-// c2: the weight total P(P + 1) / 2; reach: P.
+// c2: the weight total P(P + 1) / 2 (1 or more); reach: P. The bar leaving the window, k + P, is at
+// most the start of the pass, max(d - 1, P), within the history, so the bars are walked without a
+// clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* entering = s.newest - from;
+  const RateInfo* leaving = entering - s.reach;
+  double* value = s.line + from;
   const int period = s.period;
-  const Index reach = s.reach;
   const double weights = s.c2;
   double wtotal = s.s1;
   double sum = s.s2;
-  for (int k = from; k >= to; --k) {
-    Move(wtotal, sum, period, price, Index{k}, reach);
-    line[k] = Divide(wtotal, weights);
+  for (int n = from - to; n >= 0; --n) {
+    // The running total first: where both are NaN, its NaN is the one kept.
+    const double pnew = Formula{}(*entering);
+    wtotal = AddFirst(wtotal, period * pnew) - sum;
+    sum = AddFirst(sum - Formula{}(*leaving), pnew);
+    *value = wtotal / weights;
+    ++entering;
+    ++leaving;
+    --value;
   }
   s.s1 = wtotal;
   s.s2 = sum;
 }
 
-// I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
-template <typename I, typename Formula>
-void Begin(LineSteps& steps, double* line, int period, const PriceSeries<Formula>& price, Index d,
-           int last) {
-  const I p = period;
+// The first window ends at shift max(d - 1, P): at most the oldest shift (d <= rateCount, and the
+// period is below rateCount), so every bar read lies within the history and the window's bars are
+// walked without a clamp.
+template <typename Formula>
+void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
+  const int oldest = static_cast<int>(std::max<Index>(d - 1, period));  // of the first window
+  const RateInfo* entering = steps.newest - oldest;
   // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
   std::int64_t wsum = 0;
   double wtotal = 0.0;
   double sum = 0.0;
-  I i = static_cast<I>(std::max<Index>(d - 1, p));
-  for (I w = 1; w <= p; ++w) {
-    const double value = price(i);
+  // Oldest first: weights 1 to P (the loop ends at P + 1, at most INT_MAX: P is below rateCount).
+  for (int w = 1; w <= period; ++w) {
+    const double value = Formula{}(*entering);
     wsum += w;
     wtotal = AddFirst(wtotal, static_cast<double>(w) * value);
     sum = AddFirst(sum, value);
-    i -= 1;
+    ++entering;
   }
-  i += 1;  // the newest shift of the window
-  // Above the stored shifts the window moves without storing anything.
-  while (i >= kStored) {
-    i -= 1;
-    Move(wtotal, sum, period, price, i, p);
+  int newest = oldest - (period - 1);  // the window's newest shift
+  // Above the stored shifts the window moves without storing anything; the bar at newest + P
+  // leaves it.
+  const RateInfo* leaving = entering - period;
+  while (newest >= kStored) {
+    --newest;
+    const double pnew = Formula{}(*entering);
+    // As in the steps: the running total first.
+    wtotal = AddFirst(wtotal, period * pnew) - sum;
+    sum = AddFirst(sum - Formula{}(*leaving), pnew);
+    ++entering;
+    ++leaving;
   }
+  steps.MoveRow(newest - 1);
   steps.step = &Steps<Formula>;
   steps.line = line;
   steps.period = period;
-  steps.clearTail = last < 1 && p > 1;
+  steps.clearTail = last < 1 && period > 1;
   steps.c2 = static_cast<double>(wsum);
-  line[i] = Divide(wtotal, steps.c2);
-  steps.top = static_cast<int>(i) - 1;
+  line[newest] = Divide(wtotal, steps.c2);
+  steps.top = newest - 1;
   steps.s1 = wtotal;
   steps.s2 = sum;
   steps.reach = period;
@@ -82,15 +90,8 @@ void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, const R
                              int rateCount, int priceCode, Index d, int last) {
   steps.newest = rates + (rateCount - 1);
   steps.oldestShift = rateCount - 1;
-  WithPriceFormula(priceCode, [&](auto formula) {
-    const PriceSeries<decltype(formula)> price(rates, rateCount);
-    // Every shift read lies below rateCount + P.
-    if (Index{rateCount} + period < INT_MAX) {
-      Begin<int>(steps, line, period, price, d, last);
-    } else {
-      Begin<Index>(steps, line, period, price, d, last);
-    }
-  });
+  WithPriceFormula(priceCode,
+                   [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
 }
 
 }  // namespace Engine

@@ -45,10 +45,16 @@ struct RsiPass {
   double* loss;
   double* gain;
   int period;
-  int top;           // the first shift of the smoothing loop (below 299; negative: none)
-  __m128d averages;  // {gain, loss} at shift top + 1
-  // The change of the applied price at shifts 0 to top (price(i) - price(i + 1)).
-  double changes[kStored - 1];
+  int top;              // the first shift of the smoothing loop (below 299; negative: none)
+  __m128d averages;     // {gain, loss} at shift top + 1
+  __m128d olderWeight;  // P - 1 in both lanes
+  __m128d divisor;      // P in both lanes
+  Index start;  // the first shift of the pass: the seed, or the shift after the stored averages
+  Index seed;   // rateCount - P - 1
+  int priceCode;
+  // The changes of the applied price at shifts 0 to top (price(i) - price(i + 1)); one array for
+  // both lines where they follow the same price.
+  const double* changes;
 };
 
 // New bars move the newest values of all three rows.
@@ -67,19 +73,25 @@ void ClearFirstPass(double* rsi, int rateCount, Index period) {
 }
 
 // The seed: the plain means of the P changes from the oldest bar forward (shifts rateCount - 2 down
-// to `seed`).
-template <typename Prices>
-__m128d SeedAverages(const Prices& price, Index seed, int period) {
+// to the seed, rateCount - P - 1), by a walk from the oldest bar, each price read once. Both sums
+// take every change, the one that does not apply as a zero: adding +0.0 to the up sum or
+// subtracting it from the down sum changes neither (neither is ever -0.0), so there is no branch
+// on the direction of the bars.
+template <typename Formula>
+__m128d SeedAverages(const PriceSeries<Formula>& price, int period) {
+  const RateInfo* bar = price.Newest() - price.OldestShift();
+  double older = Formula{}(*bar);
   double upSum = 0.0;
   double downSum = 0.0;
-  for (Index j = Index{price.RateCount()} - 2; j >= seed; --j) {
-    const double d = price(j) - price(j + 1);
+  for (int n = 0; n < period; ++n) {
+    ++bar;
+    const double newer = Formula{}(*bar);
+    const double d = newer - older;
+    older = newer;
     // A fall adds -d to the down sum, as a subtraction: a NaN change keeps its sign.
-    if (d > 0) {
-      upSum += d;
-    } else {
-      downSum = downSum - d;
-    }
+    const bool rise = d > 0;
+    upSum += rise ? d : 0.0;
+    downSum = downSum - (rise ? 0.0 : d);
   }
   return _mm_set_pd(downSum / period, upSum / period);
 }
@@ -89,35 +101,40 @@ void Store(const RsiPass& pass, int i, __m128d averages) {
   _mm_storeh_pd(&pass.loss[i], averages);
 }
 
-// Prepares the smoothing from `start` down to 0 and returns the price of shift 1. Where the pass
-// reaches the seed, the seed averages are stored at the seed, or carried unchanged to shift 299
-// when the seed lies beyond it (the changes of those bars are not applied); otherwise the pass
-// continues from the averages stored at start + 1.
-template <typename Prices>
-double Prepare(RsiPass& pass, const Prices& price, Index start, Index seed) {
-  if (start == seed) {
-    const __m128d averages = SeedAverages(price, seed, pass.period);
-    const int at = static_cast<int>(std::min(seed, kStored - 1));
+// The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
+// once (the older price of one change is the newer of the next). The walk stays within the
+// history: top + 1 is at most the seed, below the oldest shift.
+template <typename Formula>
+void WalkChanges(const RateInfo* newest, int top, double* changes) {
+  const RateInfo* bar = newest;
+  double newer = Formula{}(*bar);
+  for (int i = 0; i <= top; ++i) {
+    --bar;
+    const double older = Formula{}(*bar);
+    changes[i] = newer - older;
+    newer = older;
+  }
+}
+
+// Begins the smoothing from the pass's start down to 0, walks the changes at shifts 0 to
+// `walkTop` into `changes`, and returns the price of shift 1. Where the pass starts at the seed,
+// the seed averages are stored at the seed, or carried unchanged to shift 299 when the seed lies
+// beyond it (the changes of those bars are not applied); otherwise the pass continues from the
+// averages stored at start + 1.
+template <typename Formula>
+double BeginSmoothing(RsiPass& pass, const PriceSeries<Formula>& price, int walkTop,
+                      double* changes) {
+  if (pass.start == pass.seed) {
+    const __m128d averages = SeedAverages(price, pass.period);
+    const int at = pass.top + 1;
     Store(pass, at, averages);
     pass.rsi[at] =
         RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
     pass.averages = averages;
-    pass.top = at - 1;
-  } else {
-    pass.top = static_cast<int>(std::max<Index>(start, -1));
-    if (pass.top >= 0) pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
+  } else if (pass.top >= 0) {
+    pass.averages = _mm_set_pd(pass.loss[pass.top + 1], pass.gain[pass.top + 1]);
   }
-  // The changes at shifts 0 to top by a walk from bar to bar, each price read once (the older
-  // price of one change is the newer of the next). The walk stays within the history: top + 1 is
-  // at most the seed, below the oldest shift.
-  const RateInfo* bar = price.Newest();
-  double newer = price.Of(*bar);
-  for (int i = 0; i <= pass.top; ++i) {
-    --bar;
-    const double older = price.Of(*bar);
-    pass.changes[i] = newer - older;
-    newer = older;
-  }
+  WalkChanges<Formula>(price.Newest(), walkTop, changes);
   return price(1);
 }
 
@@ -132,20 +149,19 @@ inline __m128d ChangePair(double d) {
 }
 
 // One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
-inline __m128d SmoothStep(__m128d older, double change, __m128d olderWeight, __m128d period) {
+inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
   // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return _mm_div_pd(AddFirst(_mm_mul_pd(olderWeight, older), ChangePair(change)), period);
+  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), ChangePair(change)),
+                    pass.divisor);
 }
 
 __m128d Splat(double v) { return _mm_set1_pd(v); }
 
 // One line's smoothing from `from` down to `to`.
 void SmoothAlone(RsiPass& pass, int from, int to) {
-  const __m128d olderWeight = Splat(static_cast<double>(pass.period - 1));
-  const __m128d period = Splat(pass.period);
   __m128d averages = pass.averages;
   for (int i = from; i >= to; --i) {
-    averages = SmoothStep(averages, pass.changes[i], olderWeight, period);
+    averages = SmoothStep(pass, averages, pass.changes[i]);
     Store(pass, i, averages);
     pass.rsi[i] =
         RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
@@ -156,17 +172,13 @@ void SmoothAlone(RsiPass& pass, int from, int to) {
 // Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
 // are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
 void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  const __m128d olderA = Splat(static_cast<double>(a.period - 1));
-  const __m128d olderB = Splat(static_cast<double>(b.period - 1));
-  const __m128d periodA = Splat(a.period);
-  const __m128d periodB = Splat(b.period);
   const __m128d hundred = Splat(100);
   const __m128d one = Splat(1);
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
   for (int i = from; i >= to; --i) {
-    averagesA = SmoothStep(averagesA, a.changes[i], olderA, periodA);
-    averagesB = SmoothStep(averagesB, b.changes[i], olderB, periodB);
+    averagesA = SmoothStep(a, averagesA, a.changes[i]);
+    averagesB = SmoothStep(b, averagesB, b.changes[i]);
     Store(a, i, averagesA);
     Store(b, i, averagesB);
     const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
@@ -203,26 +215,29 @@ void Smooth(RsiPass* passes, const bool* active, int from, int to) {
 }
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
-// of shift 1 and the averages stored there: [0] the lower, [1] the upper level.
+// of shift 1 and the averages stored there: [0] the lower, [1] the upper level. The threshold is
+// positive, so the divisors 100 - (100 - T) (that is T) and r2 (zero only for T = 0) are never
+// zero and these two divisions are plain ones; the others may divide by zero, and Divide gives
+// their IEEE result without performing them.
 void PriceLevels(double c1, double g1, double l1, int period, int threshold, double* levels) {
   const double q = static_cast<double>(period - 1);
   const double t = threshold;
-  const double r1 = Divide(100, 100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T
-  const double r2 = Divide(100, 100 - t) - 1;          // ratio for an RSI of T
+  const double r1 = 100 / (100 - (100 - t)) - 1;  // ratio for an RSI of 100 - T; 0 for T = 100
+  const double r2 = Divide(100, 100 - t) - 1;     // ratio for an RSI of T
   const double ratio = Divide(g1, l1);
   const double a = c1 + (r1 - ratio) * (l1 * q);
   const double b = c1 + (r2 - ratio) * (l1 * q);
   const double c = AddFirst(c1 - Divide(g1 * q, r1), l1 * q);
-  const double d = AddFirst(c1 - Divide(g1 * q, r2), l1 * q);
+  const double d = AddFirst(c1 - (g1 * q) / r2, l1 * q);
   // A NaN candidate loses both comparisons.
   levels[0] = b < d ? b : d;
   levels[1] = c < a ? a : c;
 }
 
-// A line's part before the smoothing: its switches, the move on new bars, the first-pass
-// clearing, the seed. Returns false when the line computes nothing on this call (its levels and
-// marker are then as they must stay).
-bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
+// A line's part before the smoothing that reads no price: its switches, the move on new bars, the
+// first-pass clearing, where the pass starts. Returns false when the line computes nothing on this
+// call (its levels and marker are then as they must stay).
+bool PlanLine(Call& call, int r, RsiPass& pass) {
   const int rateCount = call.RateCount();
   const RsiRows& rows = kRsiLines[r];
   pass.period = call.Replicated(rows.period);
@@ -230,6 +245,8 @@ bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
   pass.top = -1;
   // Period 0, and any negative period, switches the line off: nothing of it changes.
   if (pass.period <= 0) return false;
+  pass.olderWeight = Splat(static_cast<double>(pass.period - 1));
+  pass.divisor = Splat(pass.period);
   if (call.Plain(rows.threshold) <= 0) {
     call.RsiLevels()[2 * r] = 0.0;
     call.RsiLevels()[2 * r + 1] = 0.0;
@@ -239,8 +256,9 @@ bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
   pass.loss = call.RsiLossRow(r);
   pass.gain = call.RsiGainRow(r);
   int& marker = call.Marker(rows.marker);
-  ShiftLine(pass, Index{rateCount} - 2 - marker);
+  const Index newBars = Index{rateCount} - 2 - marker;
   if (rateCount <= pass.period) {
+    ShiftLine(pass, newBars);
     marker = WrapSub(rateCount, 2);
     return false;
   }
@@ -254,10 +272,19 @@ bool PrepareLine(Call& call, int r, RsiPass& pass, double& c1) {
     start = seed;
     firstPass = true;
   }
+  // The first shift the pass writes: the seed's stored shift (299 at most), or the start, whose
+  // older neighbour holds the stored averages it continues from.
+  const Index firstWritten = start == seed ? std::min(seed, kStored - 1) : start;
+  // New bars move shifts 0 to 49 of the rows to 1 to 50. A pass that writes all of them, from a
+  // shift above 50, and reads none of them first (the seed reads prices; a continued pass reads
+  // shift start + 1) leaves no trace of the move, which is then skipped: a full recomputation
+  // after a long absence does not move 150 values only to overwrite them.
+  if (firstWritten < Layout::kLineShiftDepth) ShiftLine(pass, newBars);
   if (firstPass) ClearFirstPass(pass.rsi, rateCount, pass.period);
-  WithPriceFormula(call.Replicated(rows.price), [&](auto formula) {
-    c1 = Prepare(pass, PriceSeries<decltype(formula)>(call.Rates(), rateCount), start, seed);
-  });
+  pass.start = start;
+  pass.seed = seed;
+  pass.top = static_cast<int>(start == seed ? firstWritten - 1 : std::max<Index>(start, -1));
+  pass.priceCode = call.Replicated(rows.price);
   return true;
 }
 
@@ -276,16 +303,34 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
   bool active[Layout::kLineCount];
   int top = alongside != nullptr ? alongside->Top() : -1;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    active[r] = PrepareLine(call, r, passes[r], c1[r]);
+    active[r] = PlanLine(call, r, passes[r]);
     if (active[r]) top = std::max(top, passes[r].top);
   }
-  // A few shifts at a time: the moving-average lines' steps, then the RSI lines' steps of the same
-  // shifts, close enough in the instruction stream for their chains to run at the same time.
-  constexpr int kShiftsPerRound = 4;
+  // The seeds, the price of shift 1 and the changes of each line's applied price: one walk for
+  // both lines where they follow the same price.
+  double changes[Layout::kLineCount][kStored - 1];
+  const bool shared = active[0] && active[1] && passes[0].priceCode == passes[1].priceCode;
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (!active[r]) continue;
+    RsiPass& pass = passes[r];
+    const int walkTop = !shared ? pass.top : (r == 0 ? std::max(passes[0].top, passes[1].top) : -1);
+    double* const own = changes[shared ? 0 : r];
+    WithPriceFormula(pass.priceCode, [&](auto formula) {
+      const PriceSeries<decltype(formula)> price(call.Rates(), call.RateCount());
+      c1[r] = BeginSmoothing(pass, price, walkTop, own);
+    });
+    pass.changes = own;
+  }
+  // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
+  // shifts, close enough in the instruction stream for their chains to run at the same time (the
+  // RSI chain first: it is the longer one). Eight shifts per round measured best once the
+  // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
+  // chain's waiting instructions fill the processor's window).
+  constexpr int kShiftsPerRound = 8;
   for (int from = top; from >= 0; from -= kShiftsPerRound) {
     const int to = std::max(from - kShiftsPerRound + 1, 0);
-    if (alongside != nullptr) alongside->Steps(from, to);
     Smooth(passes, active, from, to);
+    if (alongside != nullptr) alongside->Steps(from, to);
   }
   for (int r = 0; r < Layout::kLineCount; ++r) {
     if (active[r]) FinishLine(call, r, passes[r], c1[r]);

@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "engine/arith.h"
 #include "engine/price.h"
@@ -14,56 +13,67 @@ namespace Engine {
 
 namespace {
 
-// s1: the running sum; reach: P - 1.
+// s1: the running sum; reach: P - 1. The window of every stored shift lies within the history (its
+// oldest bar, k + P - 1, is at most the start of the pass, max(d - 1, P), and the period is below
+// rateCount), so the bars entering and leaving the window are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* entering = s.newest - from;
+  const RateInfo* leaving = entering - s.reach;
+  double* value = s.line + from;
   const int period = s.period;
-  const Index reach = s.reach;
   double sum = s.s1;
-  int k = from;
+  int n = from - to + 1;  // shifts to step
   // Two shifts per round, their two divisions by P as one pair (the divider is the busiest unit of
   // mode 0's full pass).
   const __m128d divisor = _mm_set1_pd(period);
-  for (; k - 1 >= to; k -= 2) {
-    const double newer = AddFirst(sum, price(k));
-    sum = newer - price(k + reach);
-    const double newest = AddFirst(sum, price(k - 1));
-    sum = newest - price(k - 1 + reach);
-    const __m128d means = _mm_div_pd(_mm_set_pd(newest, newer), divisor);
-    _mm_storel_pd(&line[k], means);
-    _mm_storeh_pd(&line[k - 1], means);
+  for (; n >= 2; n -= 2) {
+    const double older = AddFirst(sum, Formula{}(entering[0]));
+    sum = older - Formula{}(leaving[0]);
+    const double newer = AddFirst(sum, Formula{}(entering[1]));
+    sum = newer - Formula{}(leaving[1]);
+    const __m128d means = _mm_div_pd(_mm_set_pd(newer, older), divisor);
+    _mm_storel_pd(&value[0], means);
+    _mm_storeh_pd(&value[-1], means);
+    entering += 2;
+    leaving += 2;
+    value -= 2;
   }
-  for (; k >= to; --k) {
-    sum = AddFirst(sum, price(k));
-    line[k] = sum / period;
-    sum -= price(k + reach);
+  if (n == 1) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    *value = sum / period;
+    sum -= Formula{}(*leaving);
   }
   s.s1 = sum;
 }
 
-// I: the type of the shift arithmetic, int wherever rateCount + P fits in one.
-template <typename I, typename Formula>
-void Begin(LineSteps& steps, double* line, int period, const PriceSeries<Formula>& price, Index d,
-           int last) {
-  const I p = period;
+// The first window ends at shift max(d - 1, P): at most the oldest shift (d <= rateCount, and the
+// period is below rateCount), so every bar read lies within the history and the window's bars are
+// walked without a clamp.
+template <typename Formula>
+void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
+  int top = static_cast<int>(std::max<Index>(d - 1, period));
+  const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
-  I i = static_cast<I>(std::max<Index>(d - 1, p));
-  for (I n = 0; n < p - 1; ++n) {
-    sum = AddFirst(sum, price(i));
-    i -= 1;
+  for (int n = 1; n < period; ++n) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    ++entering;
   }
+  top -= period - 1;
   // Above the stored shifts the window moves without storing anything.
-  for (; i >= kStored; --i) {
-    sum = AddFirst(sum, price(i));
-    sum -= price(i + p - 1);
+  const RateInfo* leaving = entering - (period - 1);
+  for (; top >= kStored; --top) {
+    sum = AddFirst(sum, Formula{}(*entering));
+    sum -= Formula{}(*leaving);
+    ++entering;
+    ++leaving;
   }
+  steps.MoveRow(top);
   steps.step = &Steps<Formula>;
-  steps.top = static_cast<int>(i);
+  steps.top = top;
   steps.line = line;
   steps.period = period;
-  steps.clearTail = last < 1 && p > 1;
+  steps.clearTail = last < 1 && period > 1;
   steps.s1 = sum;
   steps.reach = Index{period} - 1;
 }
@@ -74,15 +84,8 @@ void BeginSimpleLine(LineSteps& steps, double* line, int period, const RateInfo*
                      int rateCount, int priceCode, Index d, int last) {
   steps.newest = rates + (rateCount - 1);
   steps.oldestShift = rateCount - 1;
-  WithPriceFormula(priceCode, [&](auto formula) {
-    const PriceSeries<decltype(formula)> price(rates, rateCount);
-    // Every shift read lies below rateCount + P.
-    if (Index{rateCount} + period < INT_MAX) {
-      Begin<int>(steps, line, period, price, d, last);
-    } else {
-      Begin<Index>(steps, line, period, price, d, last);
-    }
-  });
+  WithPriceFormula(priceCode,
+                   [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
 }
 
 }  // namespace Engine

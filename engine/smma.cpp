@@ -12,20 +12,23 @@ namespace Engine {
 
 namespace {
 
-// c1: P - 1; s1: the older neighbour's value, carried from step to step.
+// c1: P - 1; s1: the older neighbour's value, carried from step to step. Every shift stepped lies
+// below the seed, within the history, so the bars are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
-  const PriceSeries<Formula> price(s.Rates(), s.RateCount());
-  double* const line = s.line;
+  const RateInfo* bar = s.newest - from;
+  double* value = s.line + from;
   const double older = s.c1;
   const int period = s.period;
-  double value = s.s1;
-  for (int k = from; k >= to; --k) {
+  double mean = s.s1;
+  for (int n = from - to; n >= 0; --n) {
     // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-    value = AddFirst(older * value, price(k)) / period;
-    line[k] = value;
+    mean = AddFirst(older * mean, Formula{}(*bar)) / period;
+    *value = mean;
+    ++bar;
+    --value;
   }
-  s.s1 = value;
+  s.s1 = mean;
 }
 
 }  // namespace
@@ -40,13 +43,14 @@ void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInf
   const Index p = period;
   const Index seed = Index{rateCount} - p;
   Index i = std::min(seed, d);
+  // A pass that starts among the unstored shifts without reaching its seed would carry a sum it
+  // never computed: it starts from the seed instead, as a computation from the oldest bar does.
+  if (i >= kStored - 1 && i != seed) i = seed;
+  // The first shift stepped: below the seed's stored shift, or i.
+  steps.MoveRow(i == seed ? std::min(seed, kStored - 1) - 1 : i);
   WithPriceFormula(priceCode, [&](auto formula) {
     steps.step = &Steps<decltype(formula)>;
     if (i < 0) return;
-    // A pass that starts among the unstored shifts without reaching its seed would carry a sum
-    // it never computed: it starts from the seed instead, as a computation from the oldest bar
-    // does.
-    if (i >= kStored - 1 && i != seed) i = seed;
     if (i != seed) {
       steps.top = static_cast<int>(i);
       steps.s1 = line[i + 1];
