@@ -103,12 +103,23 @@ void Store(const RsiPass& pass, int i, __m128d averages) {
 
 // The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
 // once (the older price of one change is the newer of the next). The walk stays within the
-// history: top + 1 is at most the seed, below the oldest shift.
+// history: top + 1 is at most the seed, below the oldest shift. Eight changes per round: the walk
+// comes before the smoothing can start, and its loop's own instructions were most of its cost.
 template <typename Formula>
 void WalkChanges(const RateInfo* newest, int top, double* changes) {
   const RateInfo* bar = newest;
   double newer = Formula{}(*bar);
-  for (int i = 0; i <= top; ++i) {
+  int i = 0;
+  for (; i + 7 <= top; i += 8) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const double older = Formula{}(bar[-1 - k]);
+      changes[i + k] = newer - older;
+      newer = older;
+    }
+    bar -= 8;
+  }
+  for (; i <= top; ++i) {
     --bar;
     const double older = Formula{}(*bar);
     changes[i] = newer - older;
