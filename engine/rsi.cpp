@@ -180,11 +180,20 @@ void SmoothAlone(RsiPass& pass, int from, int to) {
   pass.averages = averages;
 }
 
-// Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
-// are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
+// The RSI values of two pairs of averages {gain, loss} as one pair: {gain0, gain1} / {loss0, loss1}
+// and so on, 0.0 where the loss is 0.
+inline __m128d RsiValues(__m128d averages0, __m128d averages1) {
+  const __m128d gains = _mm_unpacklo_pd(averages0, averages1);
+  const __m128d losses = _mm_unpackhi_pd(averages0, averages1);
+  // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
+  // gain / loss + 1 that is 0 gives the infinity that Divide gives).
+  const __m128d value = _mm_sub_pd(
+      Splat(100), _mm_div_pd(Splat(100), _mm_add_pd(_mm_div_pd(gains, losses), Splat(1))));
+  return _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+}
+
+// Both lines' smoothing from `from` down to `to`, side by side, their RSI values as one pair too.
 void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  const __m128d hundred = Splat(100);
-  const __m128d one = Splat(1);
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
   for (int i = from; i >= to; --i) {
@@ -192,13 +201,7 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
     averagesB = SmoothStep(b, averagesB, b.changes[i]);
     Store(a, i, averagesA);
     Store(b, i, averagesB);
-    const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
-    const __m128d losses = _mm_unpackhi_pd(averagesA, averagesB);
-    // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
-    // gain / loss + 1 that is 0 gives the infinity that Divide gives).
-    const __m128d value =
-        _mm_sub_pd(hundred, _mm_div_pd(hundred, _mm_add_pd(_mm_div_pd(gains, losses), one)));
-    const __m128d rsi = _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+    const __m128d rsi = RsiValues(averagesA, averagesB);
     _mm_storel_pd(&a.rsi[i], rsi);
     _mm_storeh_pd(&b.rsi[i], rsi);
   }
@@ -206,9 +209,48 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
   b.averages = averagesB;
 }
 
+// Both lines' smoothing from `from` down to `to` where they are one computation (Identical): one
+// chain stored in both lines' rows, the RSI values of two neighbouring shifts as one pair. Every
+// value is the one each line's own chain would give: the same operations on the same operands.
+void SmoothIdentical(RsiPass& a, RsiPass& b, int from, int to) {
+  __m128d averages = a.averages;
+  int i = from;
+  for (; i > to; i -= 2) {
+    const __m128d upper = SmoothStep(a, averages, a.changes[i]);
+    averages = SmoothStep(a, upper, a.changes[i - 1]);
+    Store(a, i, upper);
+    Store(b, i, upper);
+    Store(a, i - 1, averages);
+    Store(b, i - 1, averages);
+    const __m128d rsi = RsiValues(upper, averages);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storel_pd(&b.rsi[i], rsi);
+    _mm_storeh_pd(&a.rsi[i - 1], rsi);
+    _mm_storeh_pd(&b.rsi[i - 1], rsi);
+  }
+  if (i == to) {
+    averages = SmoothStep(a, averages, a.changes[i]);
+    Store(a, i, averages);
+    Store(b, i, averages);
+    const __m128d rsi = RsiValues(averages, averages);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storel_pd(&b.rsi[i], rsi);
+  }
+  a.averages = averages;
+  b.averages = averages;
+}
+
+// Whether the two lines' smoothing is one computation: the same period and the same changes, from
+// the same shift and the same averages, bit for bit (NaN payloads and signs included).
+bool Identical(const RsiPass& a, const RsiPass& b) {
+  if (a.period != b.period || a.changes != b.changes || a.top != b.top) return false;
+  const __m128i equal = _mm_cmpeq_epi32(_mm_castpd_si128(a.averages), _mm_castpd_si128(b.averages));
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
 // The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
-// reach a shift.
-void Smooth(RsiPass* passes, const bool* active, int from, int to) {
+// reach a shift, as one where they are identical.
+void Smooth(RsiPass* passes, const bool* active, bool identical, int from, int to) {
   RsiPass& a = passes[0];
   RsiPass& b = passes[1];
   const int topA = active[0] ? std::min(a.top, from) : -1;
@@ -217,7 +259,11 @@ void Smooth(RsiPass* passes, const bool* active, int from, int to) {
     RsiPass& ahead = topA >= topB ? a : b;
     const int common = std::min(topA, topB);
     if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
-    SmoothTogether(a, b, common, to);
+    if (identical) {
+      SmoothIdentical(a, b, common, to);
+    } else {
+      SmoothTogether(a, b, common, to);
+    }
   } else if (topA >= to) {
     SmoothAlone(a, topA, to);
   } else if (topB >= to) {
@@ -332,6 +378,7 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
     });
     pass.changes = own;
   }
+  const bool identical = shared && Identical(passes[0], passes[1]);
   // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
   // shifts, close enough in the instruction stream for their chains to run at the same time (the
   // RSI chain first: it is the longer one). Eight shifts per round measured best once the
@@ -340,7 +387,7 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
   constexpr int kShiftsPerRound = 8;
   for (int from = top; from >= 0; from -= kShiftsPerRound) {
     const int to = std::max(from - kShiftsPerRound + 1, 0);
-    Smooth(passes, active, from, to);
+    Smooth(passes, active, identical, from, to);
     if (alongside != nullptr) alongside->Steps(from, to);
   }
   for (int r = 0; r < Layout::kLineCount; ++r) {
