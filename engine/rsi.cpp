@@ -383,10 +383,11 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
   // shifts, close enough in the instruction stream for their chains to run at the same time (the
   // RSI chain first: it is the longer one). Eight shifts per round measured best once the
   // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
-  // chain's waiting instructions fill the processor's window).
-  constexpr int kShiftsPerRound = 8;
-  for (int from = top; from >= 0; from -= kShiftsPerRound) {
-    const int to = std::max(from - kShiftsPerRound + 1, 0);
+  // chain's waiting instructions fill the processor's window). Identical lines, one chain with
+  // half the instructions per shift, measured best at ten (eight and twelve cost more).
+  const int shiftsPerRound = identical ? 10 : 8;
+  for (int from = top; from >= 0; from -= shiftsPerRound) {
+    const int to = std::max(from - shiftsPerRound + 1, 0);
     Smooth(passes, active, identical, from, to);
     if (alongside != nullptr) alongside->Steps(from, to);
   }
