@@ -8,8 +8,9 @@
 //
 // The average gain and loss of a line are one SSE2 pair (one multiplication, addition and
 // division per step), and the two lines are smoothed side by side where both have shifts to
-// recompute, so that their two chains of divisions overlap. The order of the floating-point
-// operations of every value is that of the formulas above.
+// recompute, so that their two chains of divisions overlap; two lines that are one computation
+// (the same period and price, the same first shift and averages) share one chain. The order of the
+// floating-point operations of every value is that of the formulas above.
 
 #include "engine/rsi.h"
 
