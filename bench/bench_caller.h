@@ -20,13 +20,14 @@ constexpr int kPeriod = 14;
 constexpr int kChannelBars = 20;
 
 // The caller of the comparison: line 0 an EMA 14 and line 1 an SMA 14 on the close with their
-// bands, both RSI lines 14 on the close, the limit and breakout levels over 20 bars.
+// bands, RSI line 0 of 14 bars and RSI line 1 of `rsi1Period` bars (14 by default) on the close,
+// the limit and breakout levels over 20 bars.
 struct EngineCaller {
   BlockStorage storage;
   std::vector<RateInfo> rates;
 
   // `entry`: the dllMF to call (another build's, loaded by engine_ab; this program's by default).
-  explicit EngineCaller(int bars, DllMFFunction entry = &dllMF)
+  explicit EngineCaller(int bars, DllMFFunction entry = &dllMF, int rsi1Period = kPeriod)
       : rates(EngineTest::MakeHistory(bars, 11)), m_entry(entry) {
     CallerBlocks& b = storage.Blocks();
     b.SetReplicated(Replicated::kLine0Period, kPeriod);
@@ -41,7 +42,7 @@ struct EngineCaller {
     b.SetPlain(Plain::kLine1UpperDistance, 25);
     b.SetReplicated(Replicated::kRsi0Period, kPeriod);
     b.SetReplicated(Replicated::kRsi0Price, Price::kClose);
-    b.SetReplicated(Replicated::kRsi1Period, kPeriod);
+    b.SetReplicated(Replicated::kRsi1Period, rsi1Period);
     b.SetReplicated(Replicated::kRsi1Price, Price::kClose);
     b.SetPlain(Plain::kRsi0Threshold, 30);
     b.SetPlain(Plain::kRsi1Threshold, 25);

@@ -10,6 +10,8 @@
 //       clock) against Tulip over the newest 300 bars;
 //   (b) mode 0 with every marker reset (each line computed from the oldest bar) on 300 bars
 //       against the same Tulip work;
+//   (b) again with RSI line 1 of 21 bars (the caller's two RSI lines of 14 bars are one
+//       computation, which the engine makes once), Tulip's second RSI of 21 bars too;
 //   and full passes on 1,000 and 10,000 bars against Tulip over as many bars, and modes 1 to 3 on
 //   the 1,000-bar history against Tulip over 300 bars.
 //
@@ -17,8 +19,8 @@
 //   cmake --preset native && cmake --build --preset native --target tulip_bench
 //   build/native/bench/tulip_bench [rounds] [rows]
 //
-// `rows` picks the rows to run by their first letters: "ab" runs (a) and (b) only, "f" the full
-// passes, "m" the modes 1 to 3; all rows by default.
+// `rows` picks the rows to run by letter: "ab" runs (a) and (b) only, "d" (b) with the RSI lines
+// of 14 and 21 bars, "f" the full passes, "m" the modes 1 to 3; all rows by default.
 
 #include <cstdlib>
 #include <string>
@@ -39,7 +41,8 @@ struct TulipLines {
   std::vector<double> close, high, low;
   std::vector<double> ema, sma, rsi0, rsi1, highest, lowest;
 
-  TulipLines(const std::vector<RateInfo>& rates, int bars) {
+  TulipLines(const std::vector<RateInfo>& rates, int bars, int rsi1Period = kPeriod)
+      : m_rsi1Period(rsi1Period) {
     const int n = static_cast<int>(rates.size());
     for (int i = n - bars; i < n; ++i) {
       close.push_back(rates[i].close);
@@ -64,7 +67,8 @@ struct TulipLines {
     out[0] = rsi0.data();
     ti_rsi(n, in, period, out);
     out[0] = rsi1.data();
-    ti_rsi(n, in, period, out);
+    const double rsi1Period[] = {static_cast<double>(m_rsi1Period)};
+    ti_rsi(n, in, rsi1Period, out);
     // The extremes of the 20 completed bars before the newest one.
     const double* highs[] = {high.data() + n - 1 - kChannelBars};
     const double* lows[] = {low.data() + n - 1 - kChannelBars};
@@ -74,13 +78,16 @@ struct TulipLines {
     ti_min(kChannelBars, lows, channel, out);
     return ema[0] + sma[0] + rsi0[0] + rsi1[0] + highest[0] + lowest[0];
   }
+
+ private:
+  int m_rsi1Period;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 301;
-  const std::string rows = argc > 2 ? argv[2] : "abfm";
+  const std::string rows = argc > 2 ? argv[2] : "abdfm";
   const auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
   std::printf("%d interleaved rounds; ns per call (medians), ratio engine/Tulip\n", rounds);
   std::printf("%-34s %8s %9s   %6s   %13s   %13s\n", "", "engine", "Tulip", "median", "quartiles",
@@ -100,6 +107,16 @@ int main(int argc, char** argv) {
     Compare(
         "(b) full pass, 300 bars", [&full300] { return full300.FullPass(); },
         [&tulipFull300] { return tulipFull300.Run(); }, rounds);
+  }
+
+  // (b) where the two RSI lines differ (14 and 21 bars, as in the replay's sample): each line its
+  // own chain, against Tulip computing the same two lines.
+  if (wanted('d')) {
+    EngineCaller differing(300, &dllMF, 21);
+    TulipLines tulipDiffering(differing.rates, 300, 21);
+    Compare(
+        "(b) RSI lines of 14 and 21 bars", [&differing] { return differing.FullPass(); },
+        [&tulipDiffering] { return tulipDiffering.Run(); }, rounds);
   }
 
   for (int bars : {1000, 10000}) {

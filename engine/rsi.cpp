@@ -8,8 +8,9 @@
 //
 // The average gain and loss of a line are one SSE2 pair (one multiplication, addition and
 // division per step), and the two lines are smoothed side by side where both have shifts to
-// recompute, so that their two chains of divisions overlap. The order of the floating-point
-// operations of every value is that of the formulas above.
+// recompute, so that their two chains of divisions overlap; two lines that are one computation
+// (the same period and price, the same first shift and averages) share one chain. The order of the
+// floating-point operations of every value is that of the formulas above.
 
 #include "engine/rsi.h"
 
@@ -103,12 +104,23 @@ void Store(const RsiPass& pass, int i, __m128d averages) {
 
 // The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
 // once (the older price of one change is the newer of the next). The walk stays within the
-// history: top + 1 is at most the seed, below the oldest shift.
+// history: top + 1 is at most the seed, below the oldest shift. Eight changes per round: the walk
+// comes before the smoothing can start, and its loop's own instructions were most of its cost.
 template <typename Formula>
 void WalkChanges(const RateInfo* newest, int top, double* changes) {
   const RateInfo* bar = newest;
   double newer = Formula{}(*bar);
-  for (int i = 0; i <= top; ++i) {
+  int i = 0;
+  for (; i + 7 <= top; i += 8) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const double older = Formula{}(bar[-1 - k]);
+      changes[i + k] = newer - older;
+      newer = older;
+    }
+    bar -= 8;
+  }
+  for (; i <= top; ++i) {
     --bar;
     const double older = Formula{}(*bar);
     changes[i] = newer - older;
@@ -169,11 +181,20 @@ void SmoothAlone(RsiPass& pass, int from, int to) {
   pass.averages = averages;
 }
 
-// Both lines' smoothing from `from` down to `to`, side by side. The RSI values of the two lines
-// are computed as one pair too: {gain0, gain1} / {loss0, loss1} and so on, 0.0 where the loss is 0.
+// The RSI values of two pairs of averages {gain, loss} as one pair: {gain0, gain1} / {loss0, loss1}
+// and so on, 0.0 where the loss is 0.
+inline __m128d RsiValues(__m128d averages0, __m128d averages1) {
+  const __m128d gains = _mm_unpacklo_pd(averages0, averages1);
+  const __m128d losses = _mm_unpackhi_pd(averages0, averages1);
+  // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
+  // gain / loss + 1 that is 0 gives the infinity that Divide gives).
+  const __m128d value = _mm_sub_pd(
+      Splat(100), _mm_div_pd(Splat(100), _mm_add_pd(_mm_div_pd(gains, losses), Splat(1))));
+  return _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+}
+
+// Both lines' smoothing from `from` down to `to`, side by side, their RSI values as one pair too.
 void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  const __m128d hundred = Splat(100);
-  const __m128d one = Splat(1);
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
   for (int i = from; i >= to; --i) {
@@ -181,13 +202,7 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
     averagesB = SmoothStep(b, averagesB, b.changes[i]);
     Store(a, i, averagesA);
     Store(b, i, averagesB);
-    const __m128d gains = _mm_unpacklo_pd(averagesA, averagesB);
-    const __m128d losses = _mm_unpackhi_pd(averagesA, averagesB);
-    // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
-    // gain / loss + 1 that is 0 gives the infinity that Divide gives).
-    const __m128d value =
-        _mm_sub_pd(hundred, _mm_div_pd(hundred, _mm_add_pd(_mm_div_pd(gains, losses), one)));
-    const __m128d rsi = _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
+    const __m128d rsi = RsiValues(averagesA, averagesB);
     _mm_storel_pd(&a.rsi[i], rsi);
     _mm_storeh_pd(&b.rsi[i], rsi);
   }
@@ -195,9 +210,48 @@ void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
   b.averages = averagesB;
 }
 
+// Both lines' smoothing from `from` down to `to` where they are one computation (Identical): one
+// chain stored in both lines' rows, the RSI values of two neighbouring shifts as one pair. Every
+// value is the one each line's own chain would give: the same operations on the same operands.
+void SmoothIdentical(RsiPass& a, RsiPass& b, int from, int to) {
+  __m128d averages = a.averages;
+  int i = from;
+  for (; i > to; i -= 2) {
+    const __m128d upper = SmoothStep(a, averages, a.changes[i]);
+    averages = SmoothStep(a, upper, a.changes[i - 1]);
+    Store(a, i, upper);
+    Store(b, i, upper);
+    Store(a, i - 1, averages);
+    Store(b, i - 1, averages);
+    const __m128d rsi = RsiValues(upper, averages);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storel_pd(&b.rsi[i], rsi);
+    _mm_storeh_pd(&a.rsi[i - 1], rsi);
+    _mm_storeh_pd(&b.rsi[i - 1], rsi);
+  }
+  if (i == to) {
+    averages = SmoothStep(a, averages, a.changes[i]);
+    Store(a, i, averages);
+    Store(b, i, averages);
+    const __m128d rsi = RsiValues(averages, averages);
+    _mm_storel_pd(&a.rsi[i], rsi);
+    _mm_storel_pd(&b.rsi[i], rsi);
+  }
+  a.averages = averages;
+  b.averages = averages;
+}
+
+// Whether the two lines' smoothing is one computation: the same period and the same changes, from
+// the same shift and the same averages, bit for bit (NaN payloads and signs included).
+bool Identical(const RsiPass& a, const RsiPass& b) {
+  if (a.period != b.period || a.changes != b.changes || a.top != b.top) return false;
+  const __m128i equal = _mm_cmpeq_epi32(_mm_castpd_si128(a.averages), _mm_castpd_si128(b.averages));
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
 // The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
-// reach a shift.
-void Smooth(RsiPass* passes, const bool* active, int from, int to) {
+// reach a shift, as one where they are identical.
+void Smooth(RsiPass* passes, const bool* active, bool identical, int from, int to) {
   RsiPass& a = passes[0];
   RsiPass& b = passes[1];
   const int topA = active[0] ? std::min(a.top, from) : -1;
@@ -206,7 +260,11 @@ void Smooth(RsiPass* passes, const bool* active, int from, int to) {
     RsiPass& ahead = topA >= topB ? a : b;
     const int common = std::min(topA, topB);
     if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
-    SmoothTogether(a, b, common, to);
+    if (identical) {
+      SmoothIdentical(a, b, common, to);
+    } else {
+      SmoothTogether(a, b, common, to);
+    }
   } else if (topA >= to) {
     SmoothAlone(a, topA, to);
   } else if (topB >= to) {
@@ -321,15 +379,17 @@ void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
     });
     pass.changes = own;
   }
+  const bool identical = shared && Identical(passes[0], passes[1]);
   // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
   // shifts, close enough in the instruction stream for their chains to run at the same time (the
   // RSI chain first: it is the longer one). Eight shifts per round measured best once the
   // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
-  // chain's waiting instructions fill the processor's window).
-  constexpr int kShiftsPerRound = 8;
-  for (int from = top; from >= 0; from -= kShiftsPerRound) {
-    const int to = std::max(from - kShiftsPerRound + 1, 0);
-    Smooth(passes, active, from, to);
+  // chain's waiting instructions fill the processor's window). Identical lines, one chain with
+  // half the instructions per shift, measured best at ten (eight and twelve cost more).
+  const int shiftsPerRound = identical ? 10 : 8;
+  for (int from = top; from >= 0; from -= shiftsPerRound) {
+    const int to = std::max(from - shiftsPerRound + 1, 0);
+    Smooth(passes, active, identical, from, to);
     if (alongside != nullptr) alongside->Steps(from, to);
   }
   for (int r = 0; r < Layout::kLineCount; ++r) {

@@ -5,7 +5,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "line_fixtures.h"
 
@@ -300,6 +304,129 @@ TEST(UpdateRsi, MarkersPastTheHistoryComputeNothingButTheLevels) {
     const double c1 = b.rates[98].close;
     EXPECT_NEAR(b.rsiLevels[0], c1 - 2002.0 / (100.0 / 70 - 1) + 4002, 1e-9) << marker;
     EXPECT_EQ(b.engineState[0], 98);
+  }
+}
+
+// Bars for the identical-lines test: a mixed walk with special closes at the given distances from
+// the newest bar of the full history.
+struct SpecialClose {
+  int fromNewest;
+  std::uint64_t bits;
+};
+
+std::vector<RateInfo> WithSpecialCloses(std::vector<RateInfo> bars,
+                                        const std::vector<SpecialClose>& specials) {
+  for (const SpecialClose& s : specials) {
+    double value;
+    std::memcpy(&value, &s.bits, sizeof value);
+    bars[bars.size() - 1 - s.fromNewest].close = value;
+  }
+  return bars;
+}
+
+// Line r's RSI, gain and loss rows and its two levels, bit for bit the same in both blocks.
+void ExpectLineAsApart(const Blocks& both, const Blocks& apart, int r, const std::string& where) {
+  const auto same = [r](const auto& x, const auto& y) {
+    return std::memcmp(x.data() + r * kRow, y.data() + r * kRow, kRow * sizeof x[0]) == 0;
+  };
+  EXPECT_TRUE(same(both.rsiBuffers, apart.rsiBuffers)) << where;
+  EXPECT_TRUE(same(both.rsiGainBuffers, apart.rsiGainBuffers)) << where;
+  EXPECT_TRUE(same(both.rsiLossBuffers, apart.rsiLossBuffers)) << where;
+  EXPECT_EQ(std::memcmp(&both.rsiLevels[2 * r], &apart.rsiLevels[2 * r], 2 * sizeof(double)), 0)
+      << where;
+}
+
+struct IdenticalCase {
+  int period, price, bars;
+  std::vector<SpecialClose> specials;
+};
+
+// Two RSI lines of one period and applied price are smoothed as one computation where they start
+// from the same shift and the same averages. A line's outputs never depend on the other line, so
+// each must give, bit for bit, what it gives beside a line of another period: its RSI, gain and
+// loss rows and its two levels. The other line starts with another period too, so that the two
+// lines first continue from averages that differ (one computation would be wrong there), then,
+// after a marker reset, from the oldest bar and after new bars of odd and even counts.
+TEST(UpdateRsi, IdenticalLinesGiveWhatEachGivesBesideAnotherLine) {
+  constexpr std::uint64_t kQuietNaN = 0x7FF8000000000000ull, kNegativeNaN = 0xFFFC000000000123ull,
+                          kPayloadNaN = 0x7FF80000DEADBEEFull, kInfinity = 0x7FF0000000000000ull,
+                          kDenormal = 0x0000000000000001ull, kNegativeZero = 0x8000000000000000ull;
+  const IdenticalCase cases[] = {
+      // The benchmark's caller; plain walks (flat stretches give average losses of 0).
+      {14, Price::kClose, 330, {}},
+      {2, Price::kTypical, 90, {}},
+      {1, Price::kWeighted, 60, {}},
+      // NaNs of two payloads and signs meeting in the chain, among the stored shifts.
+      {14, Price::kClose, 330, {{40, kPayloadNaN}, {12, kNegativeNaN}, {3, kQuietNaN}}},
+      {5, Price::kMedian, 120, {{8, kNegativeNaN}}},
+      // Infinities, zeros and denormals.
+      {9, Price::kClose, 200, {{30, kInfinity}, {20, kDenormal}, {19, 0}, {7, kNegativeZero}}},
+      // Seeds beyond the stored shifts, periods around the history's length.
+      {40, Price::kClose, 700, {{2, kPayloadNaN}}},
+      {299, Price::kOpen, 320, {}},
+      {300, Price::kClose, 330, {}},
+  };
+  for (std::size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+    const IdenticalCase& k = cases[c];
+    const std::vector<RateInfo> rates =
+        WithSpecialCloses(MixedWalk(k.bars, 60 + static_cast<unsigned>(c)), k.specials);
+    for (int r = 0; r < 2; ++r) {
+      Blocks apart = RsiBlocks(rates);
+      SetRsi(apart, 0, k.period, k.price, 30);
+      SetRsi(apart, 1, k.period, k.price, 25);
+      SetRsi(apart, 1 - r, k.period + 1, k.price, r == 0 ? 25 : 30);
+      Blocks both = apart;
+      // From the oldest bar with the other line apart, then with both lines alike on the same bars
+      // and after a new bar; a marker reset (0: from the oldest bar); the same bars again, then 1,
+      // 2, 3 and 5 new bars.
+      const int grows[] = {0, 0, 1, 0, 0, 1, 2, 3, 5};
+      int count = k.bars - 12;
+      for (int call = 0; call < 9; ++call) {
+        if (call == 1) SetRsi(both, 1 - r, k.period, k.price, r == 0 ? 25 : 30);
+        if (call == 3) {
+          both.engineState.fill(0);
+          apart.engineState.fill(0);
+        }
+        count += grows[call];
+        both.Run(Mode::kUpdate, count);
+        apart.Run(Mode::kUpdate, count);
+        const std::string where = "case " + std::to_string(c) + ", line " + std::to_string(r) +
+                                  ", bars " + std::to_string(count);
+        ExpectLineAsApart(both, apart, r, where);
+      }
+    }
+  }
+}
+
+// Two lines of one period whose markers differ start at different shifts: even where their stored
+// averages there are the same (a flat history: all 0), each continues from its own. A bar at a
+// shift that one line takes as final and the other recomputes is rewritten, so that the two
+// continuations differ.
+TEST(UpdateRsi, LinesAlikeAtDifferentShiftsAreSmoothedEachOnItsOwn) {
+  for (int r = 0; r < 2; ++r) {
+    Blocks both = RsiBlocks(FlatBars(std::vector<double>(60, 1.0)));
+    SetRsi(both, 0, 3, Price::kClose, 30);
+    SetRsi(both, 1, 3, Price::kClose, 25);
+    Blocks apart = both;
+    const int other = 1 - r;
+    const int otherThreshold = r == 0 ? 25 : 30;
+    SetRsi(apart, other, 4, Price::kClose, otherThreshold);
+    both.Run(Mode::kUpdate, 50);
+    apart.Run(Mode::kUpdate, 50);
+    // The other line off for a new bar: its marker stays behind.
+    SetRsi(both, other, 3, Price::kClose, 0);
+    SetRsi(apart, other, 4, Price::kClose, 0);
+    both.Run(Mode::kUpdate, 51);
+    apart.Run(Mode::kUpdate, 51);
+    // Back on: on the next bar line r continues from shift 3, the other line recomputes it.
+    SetRsi(both, other, 3, Price::kClose, otherThreshold);
+    SetRsi(apart, other, 4, Price::kClose, otherThreshold);
+    both.rates[48].close = 1.5;
+    apart.rates[48].close = 1.5;
+    both.Run(Mode::kUpdate, 52);
+    apart.Run(Mode::kUpdate, 52);
+    ExpectLineAsApart(both, apart, r, "line " + std::to_string(r));
+    EXPECT_NE(both.rsiGainBuffers[r * kRow + 2], both.rsiGainBuffers[other * kRow + 2]);
   }
 }
 
