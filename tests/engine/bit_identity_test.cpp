@@ -249,6 +249,25 @@ void SetSetting(CallerBlocks& b, Random& random, const SettingRange& s, int bars
   }
 }
 
+// One of the bar's open, low, high and close, drawn from `random`, takes `value`. RateInfo is
+// packed: its fields are written by value, never through a reference.
+void SetOneField(Random& random, RateInfo& bar, double value) {
+  switch (random.Range(0, 3)) {
+    case 0:
+      bar.open = value;
+      break;
+    case 1:
+      bar.low = value;
+      break;
+    case 2:
+      bar.high = value;
+      break;
+    default:
+      bar.close = value;
+      break;
+  }
+}
+
 // A history of `count` bars, oldest first: a walk, a flat line, a steady rise or fall, on a grid
 // around one of several price levels (negative ones included), with some special values.
 std::vector<RateInfo> MakeBars(Random& random, int count, bool nanRich) {
@@ -277,24 +296,10 @@ std::vector<RateInfo> MakeBars(Random& random, int count, bool nanRich) {
   for (int s = 0; s < specials; ++s) {
     const int newest = count - 1 - random.Range(0, count < 40 ? count - 1 : 39);
     const int index = nanRich && random.Chance(2) ? newest : random.Range(0, count - 1);
-    // RateInfo is packed: its fields are written by value, never through a reference.
     RateInfo& bar = bars[index];
     const double value =
         nanRich && !random.Chance(4) ? random.From(kNaNs) : random.From(kSpecialValues);
-    switch (random.Range(0, 3)) {
-      case 0:
-        bar.open = value;
-        break;
-      case 1:
-        bar.low = value;
-        break;
-      case 2:
-        bar.high = value;
-        break;
-      default:
-        bar.close = value;
-        break;
-    }
+    SetOneField(random, bar, value);
   }
   return bars;
 }
@@ -431,20 +436,7 @@ std::uint64_t RunSequence(int index) {
         if (count > 0) {
           RateInfo& bar = bars[count - 1 - random.Range(0, std::min(count - 1, 3))];
           const double value = nanRich ? random.From(kNaNs) : random.From(kSpecialValues);
-          switch (random.Range(0, 3)) {
-            case 0:
-              bar.open = value;
-              break;
-            case 1:
-              bar.low = value;
-              break;
-            case 2:
-              bar.high = value;
-              break;
-            default:
-              bar.close = value;
-              break;
-          }
+          SetOneField(random, bar, value);
         }
         break;
       case 6:  // a shorter history
