@@ -34,10 +34,7 @@ void Steps(LineSteps& s, int from, int to) {
 
 void BeginExponentialLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
                           int rateCount, int priceCode, Index d, int last) {
-  steps.line = line;
   steps.period = period;
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
   // 2.0 / (P + 1) with P + 1 taken exactly (P + 1 overflows an int at the largest period).
   steps.c1 = 2.0 / (static_cast<double>(period) + 1.0);
   steps.c2 = 1 - steps.c1;

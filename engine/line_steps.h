@@ -22,8 +22,9 @@ struct LineSteps {
     if (clearTail) ClearTail(line, oldestShift + 1, period);
   }
 
-  // Set by the method's Begin (top and clearTail by BeginLine first, for a method code that has no
-  // steps): left uninitialised otherwise, so that beginning a pass writes only what it uses.
+  // Set by the method's Begin (top, clearTail, line, newest, oldestShift and newBars by BeginLine
+  // first, for every method code): left uninitialised otherwise, so that beginning a pass writes
+  // only what it uses.
   StepFunction step;
   int top;  // the first shift to step; -1: none
   double* line;
@@ -41,10 +42,6 @@ struct LineSteps {
   void MoveRow(Index firstStep) const {
     if (firstStep < Layout::kLineShiftDepth) ShiftNewest(line, newBars);
   }
-
-  // The history, for the prices the steps read.
-  const RateInfo* Rates() const { return newest - oldestShift; }
-  int RateCount() const { return oldestShift + 1; }
 };
 
 }  // namespace Engine

@@ -46,16 +46,18 @@ void BeginLine(LineSteps& steps, double* line, int period, int method, int price
   steps.top = -1;
   steps.clearTail = false;
   steps.line = line;
+  steps.newest = rates + (rateCount - 1);
+  steps.oldestShift = rateCount - 1;
   steps.newBars = newBars;
   switch (method) {
     case Method::kSimple:
-      return BeginSimpleLine(steps, line, period, rates, rateCount, priceCode, d, last);
+      return BeginSimpleLine(steps, period, priceCode, d, last);
     case Method::kExponential:
       return BeginExponentialLine(steps, line, period, rates, rateCount, priceCode, d, last);
     case Method::kSmoothed:
       return BeginSmoothedLine(steps, line, period, rates, rateCount, priceCode, d);
     case Method::kLinearWeighted:
-      return BeginLinearWeightedLine(steps, line, period, rates, rateCount, priceCode, d, last);
+      return BeginLinearWeightedLine(steps, line, period, priceCode, d, last);
     default:
       // No pass: the row moves all the same.
       return ShiftNewest(line, newBars);

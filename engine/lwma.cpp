@@ -73,7 +73,6 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
   }
   steps.MoveRow(newest - 1);
   steps.step = &Steps<Formula>;
-  steps.line = line;
   steps.period = period;
   steps.clearTail = last < 1 && period > 1;
   steps.c2 = static_cast<double>(wsum);
@@ -86,10 +85,8 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
 
 }  // namespace
 
-void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
-                             int rateCount, int priceCode, Index d, int last) {
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
+void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, int priceCode, Index d,
+                             int last) {
   WithPriceFormula(priceCode,
                    [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
 }

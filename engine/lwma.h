@@ -11,7 +11,7 @@ namespace Engine {
 // starts its window at shift max(d - 1, P), d = rateCount - last; the moves above the stored
 // shifts are made here; a pass from the oldest bar (last < 1) clears, when finished, the shifts
 // whose window reaches past it.
-void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
-                             int rateCount, int priceCode, Index d, int last);
+void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, int priceCode, Index d,
+                             int last);
 
 }  // namespace Engine

@@ -51,7 +51,7 @@ void Steps(LineSteps& s, int from, int to) {
 // period is below rateCount), so every bar read lies within the history and the window's bars are
 // walked without a clamp.
 template <typename Formula>
-void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
+void Begin(LineSteps& steps, int period, Index d, int last) {
   int top = static_cast<int>(std::max<Index>(d - 1, period));
   const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
@@ -71,7 +71,6 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
   steps.MoveRow(top);
   steps.step = &Steps<Formula>;
   steps.top = top;
-  steps.line = line;
   steps.period = period;
   steps.clearTail = last < 1 && period > 1;
   steps.s1 = sum;
@@ -80,12 +79,9 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
 
 }  // namespace
 
-void BeginSimpleLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
-                     int rateCount, int priceCode, Index d, int last) {
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
+void BeginSimpleLine(LineSteps& steps, int period, int priceCode, Index d, int last) {
   WithPriceFormula(priceCode,
-                   [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
+                   [&](auto formula) { Begin<decltype(formula)>(steps, period, d, last); });
 }
 
 }  // namespace Engine

@@ -35,10 +35,7 @@ void Steps(LineSteps& s, int from, int to) {
 
 void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
                        int rateCount, int priceCode, Index d) {
-  steps.line = line;
   steps.period = period;
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
   steps.c1 = static_cast<double>(period - 1);
   const Index p = period;
   const Index seed = Index{rateCount} - p;
