@@ -3,12 +3,14 @@
 // (docs/performance.md). Both builds are libvaldrem_engine.so of the native preset, loaded side by
 // side; the caller and the rounds are tulip_bench's (bench_caller.h).
 //
-//   engine_ab BEFORE.so AFTER.so [rounds]     (default 501 rounds)
+//   engine_ab BEFORE.so AFTER.so [rounds [rsi1Period]]   (default 501 rounds, RSI line 1 of 14
+//   bars)
 //
 // prints, for (a) the mode-0 tick on an unchanged 1,000-bar history and (b) the full pass on 300
 // bars, the median time per call of each build and the median ratio AFTER/BEFORE of the rounds
 // with its quartiles and extremes: below 1 the change made that row faster. Run a build against
-// itself to see the spread of a ratio that should be 1.
+// itself to see the spread of a ratio that should be 1. `rsi1Period` other than 14 gives the caller
+// two RSI lines that differ (each its own chain).
 
 #include <dlfcn.h>
 
@@ -40,21 +42,22 @@ DllMFFunction LoadEngine(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: engine_ab BEFORE.so AFTER.so [rounds]\n");
+    std::fprintf(stderr, "usage: engine_ab BEFORE.so AFTER.so [rounds [rsi1Period]]\n");
     return 2;
   }
   const DllMFFunction before = LoadEngine(argv[1]);
   const DllMFFunction after = LoadEngine(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 501;
+  const int rsi1Period = argc > 4 ? std::atoi(argv[4]) : kPeriod;
   std::printf("%d interleaved rounds; ns per call (medians), ratio after/before\n", rounds);
   std::printf("%-34s %8s %9s   %6s   %13s   %13s\n", "", "after", "before", "median", "quartiles",
               "min-max");
 
-  EngineCaller tickBefore(1000, before), tickAfter(1000, after);
+  EngineCaller tickBefore(1000, before, rsi1Period), tickAfter(1000, after, rsi1Period);
   Compare(
       "(a) mode-0 tick, 1,000 bars", [&tickAfter] { return tickAfter.Call(Mode::kUpdate); },
       [&tickBefore] { return tickBefore.Call(Mode::kUpdate); }, rounds);
-  EngineCaller fullBefore(300, before), fullAfter(300, after);
+  EngineCaller fullBefore(300, before, rsi1Period), fullAfter(300, after, rsi1Period);
   Compare(
       "(b) full pass, 300 bars", [&fullAfter] { return fullAfter.FullPass(); },
       [&fullBefore] { return fullBefore.FullPass(); }, rounds);
