@@ -124,21 +124,11 @@ AcceptedRequest::AcceptedRequest(OpenerState& state) : m_state(&state) {
 AcceptedRequest::AcceptedRequest(AcceptedRequest&& other) noexcept
     : m_state(std::exchange(other.m_state, nullptr)) {}
 
-AcceptedRequest& AcceptedRequest::operator=(AcceptedRequest&& other) noexcept {
-  if (this != &other) {
-    Finish();
-    m_state = std::exchange(other.m_state, nullptr);
-  }
-  return *this;
-}
-
-AcceptedRequest::~AcceptedRequest() { Finish(); }
-
-void AcceptedRequest::Finish() noexcept {
+// Ends the count under the opener lock; a token moved from counts nothing.
+AcceptedRequest::~AcceptedRequest() {
   if (m_state == nullptr) return;
   Utils::CLock lock(m_state->m_lock);
   --m_state->m_pending;
-  m_state = nullptr;
 }
 
 CMyThread::CMyThread(const std::wstring& symbol, int minutes, AcceptedRequest accepted)

@@ -37,22 +37,17 @@ class OpenerState {
 
 OpenerState& TheOpenerState();
 
-// One request counted as accepted and not finished, from its construction until Finish (or its
-// destruction). The one owner of a request's busy state: vadOpenOffline accepts the request and
-// hands this token to the request object, whose Run finishes it (or the object's destruction, if
-// it never runs). Moving hands it on; an empty token counts nothing.
+// One request counted as accepted and not finished, from its construction until its destruction.
+// The one owner of a request's busy state: vadOpenOffline accepts the request and hands this token
+// to the request object, whose Run finishes it (or the object's destruction, if it never runs).
+// Moving hands it on; a token moved from counts nothing.
 class AcceptedRequest {
  public:
-  AcceptedRequest() = default;
   explicit AcceptedRequest(OpenerState& state);
   AcceptedRequest(AcceptedRequest&& other) noexcept;
-  AcceptedRequest& operator=(AcceptedRequest&& other) noexcept;
   ~AcceptedRequest();
   AcceptedRequest(const AcceptedRequest&) = delete;
   AcceptedRequest& operator=(const AcceptedRequest&) = delete;
-
-  // Ends the count (under the opener lock); later calls do nothing.
-  void Finish() noexcept;
 
  private:
   OpenerState* m_state = nullptr;

@@ -46,8 +46,13 @@ playwright_version=1.66.0
 playwright_dir="$root/build/node"
 if ! command -v npm >/dev/null; then
   echo "setup: installing nodejs npm"
-  $([ "$(id -u)" -eq 0 ] || echo sudo) apt-get install -y -qq --no-install-recommends nodejs npm \
-    >/dev/null
+  sudo_cmd=$([ "$(id -u)" -eq 0 ] || echo sudo)
+  # The package lists are fetched above only when another package was missing: fetched here when
+  # the install cannot find the packages without them.
+  $sudo_cmd apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null || {
+    $sudo_cmd apt-get update -qq &&
+      $sudo_cmd apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+  }
 fi
 if [ "$(cat "$playwright_dir/.playwright-core" 2>/dev/null)" != "$playwright_version" ]; then
   echo "setup: installing playwright-core $playwright_version into $playwright_dir"
