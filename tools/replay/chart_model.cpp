@@ -259,8 +259,6 @@ int StepDecimals(double step) {
   return decimals < 0 ? 0 : decimals;
 }
 
-bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
-
 bool IsPendingPrice(double v, double close) {
   return IsLevel(v) && close > 0.0 && v > close * 0.5 && v < close * 2.0;
 }

@@ -40,9 +40,6 @@ double RoundStep(double span, int ticks);
 // Decimals that show every multiple of a round step exactly (0.0005 -> 4, 20 -> 0).
 int StepDecimals(double step);
 
-// A level that exists: above 0 and finite (0.0 means no level).
-bool IsLevel(double v);
-
 // A pending price is a price only where the side has a level; otherwise the engine answers a few
 // points (the offsets alone). Taken as a price: a level within a factor of two of the bar's close.
 bool IsPendingPrice(double v, double close);
