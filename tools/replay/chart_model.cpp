@@ -243,6 +243,12 @@ std::vector<CaptionLine> DescribeSettings(const Settings& s) {
   return lines;
 }
 
+std::vector<int> RsiThresholds(const Settings& settings, int k) {
+  const int threshold = settings.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
+  if (threshold <= 0 || threshold >= 100) return {};
+  return {threshold, 100 - threshold};
+}
+
 double RoundStep(double span, int ticks) {
   if (!(span > 0.0) || !std::isfinite(span) || ticks < 1) return 1.0;
   const double raw = span / ticks;
