@@ -346,9 +346,8 @@ ChartNeed SmallestChart(const Settings& settings) {
   const auto scan = [&](const std::string& name, int method = -1) {
     const int bars = value(name, method);
     if (bars <= 0) return;
-    const std::string key = method < 0 ? name : name + "[" + std::to_string(method) + "]";
-    take(bars + 1, key + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
-                       " completed bars it scans and the forming bar");
+    take(bars + 1, SettingKey(name, method) + " = " + std::to_string(bars) + ": the " +
+                       std::to_string(bars) + " completed bars it scans and the forming bar");
   };
   scan("limitLowBars");
   scan("limitHighBars");
