@@ -16,6 +16,7 @@
 #include "engine/layout.h"
 #include "replay_error.h"
 #include "settings.h"
+#include "settings_text.h"
 #include "simulate.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::vector<RateInfo> Walk(int count, unsigned seed) {
 // (`name = value` lines) replace or add settings.
 Replay::Settings SettingsFor(int method, const std::string& changes = "") {
   const std::string m = std::to_string(method);
-  std::string text =
+  const std::string text =
       "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 20\nline0Method = " + m +
       "\nline0LowerDistance = 15\nline0UpperDistance = 15\nline1Period = 50\nline1Method = " + m +
       "\nline1Price = 5\nline1LowerDistance = 30\nline1UpperDistance = 30\nrsi0Period = 14\n"
@@ -59,13 +60,7 @@ Replay::Settings SettingsFor(int method, const std::string& changes = "") {
       "limitHighBars = 24\nlimitOffset = 2\nbreakoutBars = 48\nbuyEntryPoints = 3\n"
       "sellEntryPoints = 3\nbuyLimitOffset = 2\nsellLimitOffset = 2\nexitMethod = 3\n"
       "methodBars[3] = 24\nmethodPercent[3] = 60\nexitMinPoints = 15\nexitMaxPoints = 80\n";
-  std::istringstream lines(changes);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = text.find("\n" + line.substr(0, line.find(" =")) + " =");
-    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
-    text += line + "\n";
-  }
-  std::istringstream in(text);
+  std::istringstream in(ReplayTest::WithChanges(text, changes));
   return Replay::ReadSettings(in, "test.settings");
 }
 

@@ -20,6 +20,7 @@
 #include "line_reader.h"
 #include "report.h"
 #include "settings.h"
+#include "settings_text.h"
 #include "simulate.h"
 #include "trades.h"
 
@@ -490,21 +491,14 @@ std::vector<RateInfo> Swings(int count) {
 
 // Settings that switch everything on. `changes` (`name = value` lines) replace or add settings.
 Replay::Settings SampleSettings(const std::string& changes = "") {
-  std::string text =
+  const std::string text =
       "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 10\nline0Method = 0\n"
       "line0LowerDistance = 5\nline0UpperDistance = 5\nline1Period = 20\nline1Method = 0\n"
       "line1LowerDistance = 10\nline1UpperDistance = 10\nrsi0Period = 14\nrsi0Threshold = 30\n"
       "rsi1Period = 14\nrsi1Threshold = 30\nlimitLowBars = 12\nlimitHighBars = 12\n"
       "breakoutBars = 12\nbuyEntryPoints = 1\nsellEntryPoints = 1\nexitMethod = 3\n"
       "methodBars[3] = 12\nmethodPercent[3] = 50\nexitMinPoints = 5\nexitMaxPoints = 40\n";
-  std::istringstream lines(changes);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string name = line.substr(0, line.find(" ="));
-    const std::size_t at = text.find("\n" + name + " =");
-    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
-    text += line + "\n";
-  }
-  return SettingsFrom(text);
+  return SettingsFrom(ReplayTest::WithChanges(text, changes));
 }
 
 TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {

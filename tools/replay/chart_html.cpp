@@ -8,7 +8,6 @@
 
 #include "chart_model.h"
 #include "chart_page.h"
-#include "engine/layout.h"
 
 namespace Replay {
 
@@ -70,10 +69,10 @@ void WriteSeries(std::ostream& out, const char* name, const std::vector<ChartSer
   out << ']';
 }
 
-std::string Thresholds(const Settings& settings, int row) {
-  const int t = settings.Plain(row);
-  if (t <= 0 || t >= 100) return "[]";
-  return "[" + std::to_string(t) + "," + std::to_string(100 - t) + "]";
+std::string Thresholds(const Settings& settings, int k) {
+  const std::vector<int> levels = RsiThresholds(settings, k);
+  if (levels.empty()) return "[]";
+  return "[" + std::to_string(levels[0]) + "," + std::to_string(levels[1]) + "]";
 }
 
 void WriteData(std::ostream& out, const ReplayResult& result, const Settings& settings,
@@ -89,8 +88,7 @@ void WriteData(std::ostream& out, const ReplayResult& result, const Settings& se
   WriteSeries(out, "price", PriceSeries());
   out << ',';
   WriteSeries(out, "rsi", RsiSeries());
-  out << "},\n\"thresholds\":[" << Thresholds(settings, Engine::Plain::kRsi0Threshold) << ','
-      << Thresholds(settings, Engine::Plain::kRsi1Threshold) << ']';
+  out << "},\n\"thresholds\":[" << Thresholds(settings, 0) << ',' << Thresholds(settings, 1) << ']';
 
   // One array per column of the replay's table, under the table's names.
   PageData d(out, result, options.digits);

@@ -243,6 +243,12 @@ std::vector<CaptionLine> DescribeSettings(const Settings& s) {
   return lines;
 }
 
+std::vector<int> RsiThresholds(const Settings& settings, int k) {
+  const int threshold = settings.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
+  if (threshold <= 0 || threshold >= 100) return {};
+  return {threshold, 100 - threshold};
+}
+
 double RoundStep(double span, int ticks) {
   if (!(span > 0.0) || !std::isfinite(span) || ticks < 1) return 1.0;
   const double raw = span / ticks;
@@ -258,8 +264,6 @@ int StepDecimals(double step) {
   const int decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   return decimals < 0 ? 0 : decimals;
 }
-
-bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
 
 bool IsPendingPrice(double v, double close) {
   return IsLevel(v) && close > 0.0 && v > close * 0.5 && v < close * 2.0;

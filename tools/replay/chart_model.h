@@ -34,14 +34,15 @@ struct CaptionLine {
 // The settings that shape what the chart shows, as sentences. Codes without a meaning say so.
 std::vector<CaptionLine> DescribeSettings(const Settings& settings);
 
+// The levels of RSI line k's threshold on the RSI panel: T and 100 - T; none while the threshold
+// gives the line no price levels (0 or less) or has no meaning (100 or more).
+std::vector<int> RsiThresholds(const Settings& settings, int k);
+
 // A round step for an axis over `span` with about `ticks` steps: 1, 2 or 5 times a power of ten.
 double RoundStep(double span, int ticks);
 
 // Decimals that show every multiple of a round step exactly (0.0005 -> 4, 20 -> 0).
 int StepDecimals(double step);
-
-// A level that exists: above 0 and finite (0.0 means no level).
-bool IsLevel(double v);
 
 // A pending price is a price only where the side has a level; otherwise the engine answers a few
 // points (the offsets alone). Taken as a price: a level within a factor of two of the bar's close.

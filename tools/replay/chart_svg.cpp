@@ -500,18 +500,11 @@ class ChartWriter {
     }
   }
 
-  // The levels of an RSI line's threshold: T and 100 - T, none while the line is off.
-  std::vector<int> Thresholds(int k) const {
-    const int threshold = m_settings.Plain(k == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold);
-    if (threshold <= 0 || threshold >= 100) return {};
-    return {threshold, 100 - threshold};
-  }
-
   // A legend label, with the threshold levels for the RSI panel's dashed lines.
   std::string Label(const ChartSeries& s) const {
     const std::string key = s.key;
     if (key != "rsi0Thresholds" && key != "rsi1Thresholds") return s.label;
-    const std::vector<int> levels = Thresholds(key == "rsi0Thresholds" ? 0 : 1);
+    const std::vector<int> levels = RsiThresholds(m_settings, key == "rsi0Thresholds" ? 0 : 1);
     if (levels.empty()) return std::string(s.label) + ": none";
     return std::string(s.label) + " " + std::to_string(levels[0]) + " and " +
            std::to_string(levels[1]);
@@ -521,7 +514,7 @@ class ChartWriter {
   void WriteRsiLines() {
     for (int k = 0; k < 2; ++k) {
       const std::string key = "rsi" + std::to_string(k) + "Thresholds";
-      for (const int v : Thresholds(k)) {
+      for (const int v : RsiThresholds(m_settings, k)) {
         m_out << "<line class=\"series\" data-series=\"" << key << "\" x1=\"" << m_rsi.left
               << "\" x2=\"" << m_rsi.left + m_rsi.width << "\" y1=\"" << Fixed(m_rsi.Y(v))
               << "\" y2=\"" << Fixed(m_rsi.Y(v)) << "\" " << Stroke(key) << "/>\n";

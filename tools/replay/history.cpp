@@ -203,15 +203,15 @@ LineKind KindOf(const std::string& line, bool seenContent) {
 
 bool ToUnixTime(int year, int month, int day, int hour, int minute, int second,
                 std::int64_t& unixSeconds) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59) {
     return false;
   }
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-  unixSeconds =
-      Engine::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  // A day beyond the month's end (30 February) comes back as a day of the next month.
+  const std::int64_t days = Engine::DaysFromCivil(year, month, day);
+  const Engine::CivilDate date = Engine::CivilFromDays(days);
+  if (date.year != year || date.month != month || date.day != day) return false;
+  unixSeconds = days * 86400 + hour * 3600 + minute * 60 + second;
   return true;
 }
 

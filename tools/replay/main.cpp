@@ -93,6 +93,16 @@ void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Setti
   }
 }
 
+// Writes one output file through `write`; an error names the file.
+template <typename Write>
+void WriteFile(const std::string& path, Write write) {
+  std::ofstream file(path, std::ios::binary);
+  if (!file) throw Replay::InputError(path + ": cannot write the file");
+  write(file);
+  file.close();
+  if (!file) throw Replay::InputError(path + ": writing failed");
+}
+
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -195,33 +205,22 @@ int main(int argc, char** argv) {
 
     const int digits = Replay::PriceDigits(settings.symbolReals[Engine::SymbolReals::kPointSize]);
     const Replay::NumberFormat format{digits, fullPrecision};
-    std::ofstream out(outPath, std::ios::binary);
-    if (!out) throw Replay::InputError(outPath + ": cannot write the file");
-    Replay::WriteBarsCsv(out, result, format);
-    out.close();
-    if (!out) throw Replay::InputError(outPath + ": writing failed");
+    WriteFile(outPath, [&](std::ostream& out) { Replay::WriteBarsCsv(out, result, format); });
     if (!tradesPath.empty()) {
-      std::ofstream trades(tradesPath, std::ios::binary);
-      if (!trades) throw Replay::InputError(tradesPath + ": cannot write the file");
-      Replay::WriteTradesCsv(trades, result.trades, settings.PointSize(), format);
-      trades.close();
-      if (!trades) throw Replay::InputError(tradesPath + ": writing failed");
+      WriteFile(tradesPath, [&](std::ostream& out) {
+        Replay::WriteTradesCsv(out, result.trades, settings.PointSize(), format);
+      });
     }
 
     chart.digits = digits;
     chart.title = title.empty() ? BaseName(historyPath) : title;
-    std::ofstream svg(chartPath, std::ios::binary);
-    if (!svg) throw Replay::InputError(chartPath + ": cannot write the file");
-    Replay::WriteChartSvg(svg, result, settings, chart);
-    svg.close();
-    if (!svg) throw Replay::InputError(chartPath + ": writing failed");
+    WriteFile(chartPath,
+              [&](std::ostream& out) { Replay::WriteChartSvg(out, result, settings, chart); });
 
     if (!htmlPath.empty()) {
-      std::ofstream html(htmlPath, std::ios::binary);
-      if (!html) throw Replay::InputError(htmlPath + ": cannot write the file");
-      Replay::WriteChartHtml(html, result, settings, {chart.title, digits});
-      html.close();
-      if (!html) throw Replay::InputError(htmlPath + ": writing failed");
+      WriteFile(htmlPath, [&](std::ostream& out) {
+        Replay::WriteChartHtml(out, result, settings, {chart.title, digits});
+      });
     }
 
     Replay::WriteSummary(std::cout, result, settings, options);

@@ -28,10 +28,7 @@ int Wrapped(long long v) {
   return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::string Key(const SettingEntry& e) {
-  return e.method >= 0 ? std::string(e.setting->name) + "[" + to_string(e.method) + "]"
-                       : e.setting->name;
-}
+std::string Key(const SettingEntry& e) { return SettingKey(e.setting->name, e.method); }
 
 // What a value of the entry's kind does in the engine when it selects nothing; "" when it is sound.
 std::string ValueProblem(const SettingEntry& e) {

@@ -246,6 +246,10 @@ int Settings::Value(const SettingName& setting, int method) const {
   return 0;
 }
 
+std::string SettingKey(const std::string& name, int method) {
+  return method >= 0 ? name + "[" + std::to_string(method) + "]" : name;
+}
+
 const char* TargetName(Target target) {
   switch (target) {
     case Target::kPlain:
@@ -354,7 +358,7 @@ struct Assignment {
   std::size_t nameColumn = 0;
   std::size_t bracketColumn = 0;
   std::size_t valueColumn = 0;
-  std::string Key() const { return method >= 0 ? name + "[" + std::to_string(method) + "]" : name; }
+  std::string Key() const { return SettingKey(name, method); }
 };
 
 // Reports at a 0-based offset of the current line.

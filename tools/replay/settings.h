@@ -73,6 +73,9 @@ const SettingName& SettingNamed(const std::string& name);
 
 const char* TargetName(Target target);
 
+// A setting as a file names it: "name", or "name[m]" for exit method m (0 or more).
+std::string SettingKey(const std::string& name, int method);
+
 // Every setting with its place, unit, range, default and meaning, as a table.
 void WriteSettingList(std::ostream& out);
 

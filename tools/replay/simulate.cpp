@@ -37,10 +37,8 @@ std::int64_t BarSeconds(const std::vector<RateInfo>& history) {
   return step > 0 ? step : 3600;
 }
 
-bool IsPrice(double v) { return v > 0.0 && std::isfinite(v); }
-
 bool ArePrices(const double* levels, int count) {
-  return std::all_of(levels, levels + count, IsPrice);
+  return std::all_of(levels, levels + count, IsLevel);
 }
 
 // The history grown bar by bar and tick by tick, as a terminal's chart receives it:
@@ -204,7 +202,7 @@ class Replayer {
       // from either side: the level may lie beyond the open price or short of it.
       double& before = m_lastPrice[static_cast<std::size_t>(row)];
       const bool reached =
-          IsPrice(exit) && trade.openBar != bar && (before - exit) * (tick.price - exit) <= 0.0;
+          IsLevel(exit) && trade.openBar != bar && (before - exit) * (tick.price - exit) <= 0.0;
       before = tick.price;
       const bool tooOld = bar - trade.openBar >= m_options.orderLifeBars;
       if (reached || tooOld) Close(row, trade, bar, tick, reached ? exit : 0.0);
@@ -281,6 +279,8 @@ class Replayer {
 
 }  // namespace
 
+bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
+
 const char* CloseReasonName(CloseReason reason) {
   switch (reason) {
     case CloseReason::kOpen:
@@ -346,9 +346,8 @@ ChartNeed SmallestChart(const Settings& settings) {
   const auto scan = [&](const std::string& name, int method = -1) {
     const int bars = value(name, method);
     if (bars <= 0) return;
-    const std::string key = method < 0 ? name : name + "[" + std::to_string(method) + "]";
-    take(bars + 1, key + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
-                       " completed bars it scans and the forming bar");
+    take(bars + 1, SettingKey(name, method) + " = " + std::to_string(bars) + ": the " +
+                       std::to_string(bars) + " completed bars it scans and the forming bar");
   };
   scan("limitLowBars");
   scan("limitHighBars");

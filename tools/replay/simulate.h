@@ -77,6 +77,9 @@ struct OrderExit {
   int exitPoints = 0;
 };
 
+// A level or price that exists: above 0 and finite (0.0 means no level).
+bool IsLevel(double v);
+
 // The state after the last tick of a bar, and what happened during its ticks.
 struct BarRecord {
   RateInfo bar{};

@@ -14,8 +14,6 @@ using namespace Engine;
 
 namespace {
 
-bool IsLevel(double v) { return v > 0.0 && std::isfinite(v); }
-
 std::string Fixed(double v, int decimals = 1) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
