@@ -143,7 +143,7 @@ void ReadResult(const double* request, const double* policy, const Market& m, in
   if (state[StateField::kAwaiting] != 1) return;
   state[StateField::kAwaiting] = 0;
   const double reported = request[RequestField::kResult];
-  if (!std::isfinite(reported) || reported == Result::kNotSent) return;
+  if (!std::isfinite(reported) || reported == ResultCode::kNotSent) return;
   const int code = ClampToInt(Whole(reported));
   const int kind = ClampToInt(Whole(request[RequestField::kKind]));
   state[StateField::kLastError] = code;
@@ -297,7 +297,7 @@ class Planner {
     f[RequestField::kStopLoss] = m_m.Price(sl);
     f[RequestField::kTakeProfit] = m_m.Price(tp);
     f[RequestField::kSlippage] = slippage;
-    f[RequestField::kResult] = Result::kNotSent;
+    f[RequestField::kResult] = ResultCode::kNotSent;
     if (HashOf(f, m_m) == m_rejected) return;  // rejected as invalid: never again unchanged
     m_best = c;
   }

@@ -146,9 +146,9 @@ inline constexpr int kBadArgument = -1;  // a null block, or a negative order co
 }  // namespace RequestKind
 
 // RequestField::kResult before the caller has sent the request: a request left unsent.
-namespace Result {
+namespace ResultCode {
 inline constexpr int kNotSent = -1;
-}  // namespace Result
+}  // namespace ResultCode
 
 // Classes of the trade server's return codes.
 namespace ErrorClass {

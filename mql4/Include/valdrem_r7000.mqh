@@ -119,7 +119,7 @@ int    VrReplay(int &settings[][12],
                 int levelRows);
 #import
 
-// ---- constants generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h, sync/sync.h and trading/planner.h by mql4/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100
@@ -333,6 +333,132 @@ int    VrReplay(int &settings[][12],
 #define VR_LEVEL_PENDING_BUY                     17
 #define VR_LEVEL_PENDING_SELL                    18
 #define VR_LEVEL_COUNT                           19
+
+// Order types, as MQL4's OP_* (VrPlanTrades).
+#define VR_TRADE_OP_BUY                          0
+#define VR_TRADE_OP_SELL                         1
+#define VR_TRADE_OP_BUY_LIMIT                    2
+#define VR_TRADE_OP_SELL_LIMIT                   3
+#define VR_TRADE_OP_BUY_STOP                     4
+#define VR_TRADE_OP_SELL_STOP                    5
+
+// Fields of an order row of VrPlanTrades.
+#define VR_TRADE_ORDER_TICKET                    0
+#define VR_TRADE_ORDER_TYPE                      1
+#define VR_TRADE_ORDER_LOTS                      2
+#define VR_TRADE_ORDER_OPEN_PRICE                3
+#define VR_TRADE_ORDER_STOP_LOSS                 4
+#define VR_TRADE_ORDER_TAKE_PROFIT               5
+#define VR_TRADE_ORDER_OPEN_TIME                 6
+#define VR_TRADE_ORDER_EXIT_LEVEL                7
+#define VR_TRADE_ORDER_SIZE                      8
+
+// Fields of the market block of VrPlanTrades.
+#define VR_TRADE_MARKET_BID                      0
+#define VR_TRADE_MARKET_ASK                      1
+#define VR_TRADE_MARKET_TIME                     2
+#define VR_TRADE_MARKET_DIGITS                   3
+#define VR_TRADE_MARKET_POINT                    4
+#define VR_TRADE_MARKET_TICK_SIZE                5
+#define VR_TRADE_MARKET_STOP_LEVEL               6
+#define VR_TRADE_MARKET_FREEZE_LEVEL             7
+#define VR_TRADE_MARKET_MIN_LOT                  8
+#define VR_TRADE_MARKET_MAX_LOT                  9
+#define VR_TRADE_MARKET_LOT_STEP                 10
+#define VR_TRADE_MARKET_HEDGING                  11
+#define VR_TRADE_MARKET_FIFO                     12
+#define VR_TRADE_MARKET_MARKET_EXECUTION         13
+#define VR_TRADE_MARKET_TRADE_ALLOWED            14
+#define VR_TRADE_MARKET_BUY_PRICE                15
+#define VR_TRADE_MARKET_SELL_PRICE               16
+#define VR_TRADE_MARKET_SIZE                     17
+
+// Fields of the policy block of VrPlanTrades.
+#define VR_TRADE_POLICY_LOTS                     0
+#define VR_TRADE_POLICY_MAX_POSITIONS            1
+#define VR_TRADE_POLICY_MAX_PENDING              2
+#define VR_TRADE_POLICY_STOP_POINTS              3
+#define VR_TRADE_POLICY_MODIFY_POINTS            4
+#define VR_TRADE_POLICY_KEEP_WITHOUT_PRICE       5
+#define VR_TRADE_POLICY_SLIPPAGE_POINTS          6
+#define VR_TRADE_POLICY_FLOATING_STOP_SPREADS    7
+#define VR_TRADE_POLICY_RETRY_SECONDS            8
+#define VR_TRADE_POLICY_RETRY_MAX_SECONDS        9
+#define VR_TRADE_POLICY_SIZE                     10
+
+// The policy's safe defaults.
+#define VR_TRADE_DEFAULT_MAX_POSITIONS           1
+#define VR_TRADE_DEFAULT_MAX_PENDING             1
+#define VR_TRADE_DEFAULT_STOP_POINTS             300
+#define VR_TRADE_DEFAULT_MODIFY_POINTS           10
+#define VR_TRADE_DEFAULT_KEEP_WITHOUT_PRICE      0
+#define VR_TRADE_DEFAULT_SLIPPAGE_POINTS         3
+#define VR_TRADE_DEFAULT_FLOATING_STOP_SPREADS   3
+#define VR_TRADE_DEFAULT_RETRY_SECONDS           2
+#define VR_TRADE_DEFAULT_RETRY_MAX_SECONDS       64
+
+// Fields of the state block of VrPlanTrades (zeroed once).
+#define VR_TRADE_STATE_AWAITING                  0
+#define VR_TRADE_STATE_HALT                      1
+#define VR_TRADE_STATE_RETRY_AT                  2
+#define VR_TRADE_STATE_RETRY_SECONDS             3
+#define VR_TRADE_STATE_LAST_ERROR                4
+#define VR_TRADE_STATE_LAST_CLASS                5
+#define VR_TRADE_STATE_SENDS                     6
+#define VR_TRADE_STATE_MODIFIES                  7
+#define VR_TRADE_STATE_DELETES                   8
+#define VR_TRADE_STATE_CLOSES                    9
+#define VR_TRADE_STATE_TRANSIENT                 10
+#define VR_TRADE_STATE_INVALID                   11
+#define VR_TRADE_STATE_PERMANENT                 12
+#define VR_TRADE_STATE_REJECTED_LOW              13
+#define VR_TRADE_STATE_REJECTED_HIGH             14
+#define VR_TRADE_STATE_WAITING                   15
+#define VR_TRADE_STATE_SIZE                      16
+
+// Fields of the request block of VrPlanTrades.
+#define VR_TRADE_REQUEST_KIND                    0
+#define VR_TRADE_REQUEST_TICKET                  1
+#define VR_TRADE_REQUEST_TYPE                    2
+#define VR_TRADE_REQUEST_LOTS                    3
+#define VR_TRADE_REQUEST_PRICE                   4
+#define VR_TRADE_REQUEST_STOP_LOSS               5
+#define VR_TRADE_REQUEST_TAKE_PROFIT             6
+#define VR_TRADE_REQUEST_SLIPPAGE                7
+#define VR_TRADE_REQUEST_RESULT                  8
+#define VR_TRADE_REQUEST_SIZE                    9
+
+// Answers of VrPlanTrades: the request to send.
+#define VR_TRADE_NONE                            0
+#define VR_TRADE_SEND                            1
+#define VR_TRADE_MODIFY                          2
+#define VR_TRADE_DELETE                          3
+#define VR_TRADE_CLOSE                           4
+#define VR_TRADE_BAD_ARGUMENT                    -1
+
+// The request block's result before the request is sent.
+#define VR_TRADE_NOT_SENT                        -1
+
+// Classes of the trade server's return codes.
+#define VR_TRADE_CLASS_NONE                      0
+#define VR_TRADE_CLASS_TRANSIENT                 1
+#define VR_TRADE_CLASS_INVALID                   2
+#define VR_TRADE_CLASS_PERMANENT                 3
+
+// Why trading stopped, besides a permanent error's code.
+#define VR_TRADE_HALT_NONE                       0
+#define VR_TRADE_HALT_VOLUME                     -1
+
+// Why the last call answered no request.
+#define VR_TRADE_WAITING_NOTHING_DUE             0
+#define VR_TRADE_WAITING_HALTED                  1
+#define VR_TRADE_WAITING_BACK_OFF                2
+#define VR_TRADE_WAITING_NOT_ALLOWED             3
+#define VR_TRADE_WAITING_NO_QUOTE                4
+#define VR_TRADE_WAITING_FROZEN                  5
+
+// What a caller does on every tick.
+#define VR_TRADE_REQUESTS_PER_TICK               8
 
 // ---- end of the generated constants ----
 

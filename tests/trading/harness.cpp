@@ -206,7 +206,7 @@ Session::Session(const SymbolKind& kind, const std::array<double, PolicyField::k
       m_options(options),
       m_server(kind.rules, options.behaviour),
       m_random(options.seed * 7919u + 17u) {
-  m_request[RequestField::kResult] = Result::kNotSent;
+  m_request[RequestField::kResult] = ResultCode::kNotSent;
 }
 
 Session::~Session() = default;

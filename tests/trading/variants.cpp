@@ -26,7 +26,7 @@ std::vector<double> RequestOf(int kind, double ticket, int type, double lots, do
   r[RequestField::kPrice] = price;
   r[RequestField::kStopLoss] = sl;
   r[RequestField::kTakeProfit] = tp;
-  r[RequestField::kResult] = Result::kNotSent;
+  r[RequestField::kResult] = ResultCode::kNotSent;
   return r;
 }
 
@@ -39,7 +39,7 @@ int SampleAsShipped::Plan(const double* orders, int count, const double* market,
   if (m_awaiting) {
     m_awaiting = false;
     const double result = request[RequestField::kResult];
-    if (result != 0.0 && result != Result::kNotSent) {
+    if (result != 0.0 && result != ResultCode::kNotSent) {
       m_pausedBar = bar;  // TradeFailed: no request before the next bar
       m_queue.clear();
     }
@@ -171,7 +171,7 @@ class Faulty : public Planner {
         break;
       case Fault::kPausesUntilNextBar: {
         const double result = request[RequestField::kResult];
-        if (state[StateField::kAwaiting] == 1 && result != 0.0 && result != Result::kNotSent) {
+        if (state[StateField::kAwaiting] == 1 && result != 0.0 && result != ResultCode::kNotSent) {
           m_pausedBar = bar;
         }
         state[StateField::kHalt] = 0;
