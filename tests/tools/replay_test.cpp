@@ -19,10 +19,10 @@
 #include "history.h"
 #include "line_reader.h"
 #include "report.h"
+#include "sample_trading.h"
 #include "settings.h"
 #include "settings_text.h"
 #include "simulate.h"
-#include "sample_trading.h"
 #include "trades.h"
 
 namespace {
@@ -804,7 +804,7 @@ TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
 
   const std::vector<Replay::Trade> noLoss = {
       trade(1, OrderType::kSell, 1.10, 1.05, R::kExitLevel),  // +5 points
-      trade(2, OrderType::kBuy, 1.10, 1.10, R::kStop),         // break-even: neither
+      trade(2, OrderType::kBuy, 1.10, 1.10, R::kStop),        // break-even: neither
   };
   const auto wins = Replay::ComputeTradeStats(noLoss, 0.01);
   EXPECT_EQ(wins.won, 1);
@@ -816,7 +816,7 @@ TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
 
   // A loss first: the drawdown is measured from the start at 0.
   const std::vector<Replay::Trade> lossFirst = {
-      trade(1, OrderType::kBuy, 1.10, 1.07, R::kStop),        // -3
+      trade(1, OrderType::kBuy, 1.10, 1.07, R::kStop),       // -3
       trade(2, OrderType::kBuy, 1.10, 1.15, R::kExitLevel),  // +5
   };
   EXPECT_NEAR(Replay::ComputeTradeStats(lossFirst, 0.01).largestDrawdown, 3.0, 1e-9);

@@ -13,8 +13,7 @@ std::string DescribePolicy(const TradingPolicy& p) {
   const auto points = [&](int v) { return std::to_string(v * p.distanceScale / 10) + " points"; };
   return "the sample expert advisor's trading (the trade planner with its default inputs): at "
          "most " +
-         std::to_string(p.maxPositions) + " position and " +
-         std::to_string(Defaults::kMaxPending) +
+         std::to_string(p.maxPositions) + " position and " + std::to_string(Defaults::kMaxPending) +
          " pending limit order per side at the mode-2 price, one side at a time (no hedging), a "
          "protective stop loss " +
          points(Defaults::kStopPoints) +
@@ -88,10 +87,10 @@ void SampleTrader::Move(int bar, std::int32_t time, double price, std::vector<Tr
     const bool buy = o.type == Op::kBuy;
     const double a = buy ? from : from + spread;
     const double b = buy ? price : price + spread;
-    const bool stop = o.stopLoss != 0.0 && (buy ? std::min(a, b) <= o.stopLoss
-                                                : std::max(a, b) >= o.stopLoss);
-    const bool profit = o.takeProfit != 0.0 && (buy ? std::max(a, b) >= o.takeProfit
-                                                    : std::min(a, b) <= o.takeProfit);
+    const bool stop =
+        o.stopLoss != 0.0 && (buy ? std::min(a, b) <= o.stopLoss : std::max(a, b) >= o.stopLoss);
+    const bool profit = o.takeProfit != 0.0 &&
+                        (buy ? std::max(a, b) >= o.takeProfit : std::min(a, b) <= o.takeProfit);
     if (!stop && !profit) continue;
     const double level = stop ? o.stopLoss : o.takeProfit;
     CloseTrade(o, trades[static_cast<std::size_t>(o.trade)], time, on(level, a, b) ? level : b,

@@ -110,9 +110,8 @@ class Replayer {
     m_pastWarmUp = m_pastWarmUp || open;
     m_record.exits.clear();
     m_trader.Plan(
-        tick.time, tick.price, open ? m_record.buyPending : 0.0,
-        open ? m_record.sellPending : 0.0, [&](int index) { return ExitLevel(index, tick); },
-        m_result.trades);
+        tick.time, tick.price, open ? m_record.buyPending : 0.0, open ? m_record.sellPending : 0.0,
+        [&](int index) { return ExitLevel(index, tick); }, m_result.trades);
   }
 
   // After the last tick of a bar: its record.
@@ -234,7 +233,7 @@ class Replayer {
   BlockStorage m_storage;
   CallerBlocks& m_blocks;
   SampleTrader m_trader;
-  BarRecord m_record;  // the bar being replayed
+  BarRecord m_record;         // the bar being replayed
   bool m_pastWarmUp = false;  // an order could open on some tick so far
   Sync::Follower<RateInfo> m_follower;
   ReplayResult m_result;

@@ -24,8 +24,8 @@ enum class EngineFeed {
 };
 
 struct ReplayOptions {
-  int ticksPerBar = 4;     // ticks per bar: the close moves from the open through the range
-  int maxOrders = 1;       // open positions per side at most (the sample's default)
+  int ticksPerBar = 4;  // ticks per bar: the close moves from the open through the range
+  int maxOrders = 1;    // open positions per side at most (the sample's default)
   // The terminal's "Max bars in chart": the chart holds the newest maxBars bars at most (0: all).
   int maxBars = 0;
   // Older bars loaded in the middle of the run, as a terminal backfills its history: the oldest
@@ -61,7 +61,7 @@ struct Trade {
   double openPrice = 0.0;
   int closeBar = -1;  // -1 while open
   double closePrice = 0.0;
-  bool closedAtExit = false;  // closed at its take profit or stop loss
+  bool closedAtExit = false;   // closed at its take profit or stop loss
   std::int32_t closeTime = 0;  // the time of the closing tick
   CloseReason closeReason = CloseReason::kOpen;
 };
