@@ -73,6 +73,34 @@ bool Server::OppositeHeld(int type) const {
   return false;
 }
 
+// How far a pending order's price lies from the market it triggers on: buy limit Ask - Open, sell
+// limit Open - Bid, buy stop Open - Ask, sell stop Bid - Open [limits].
+double Server::PendingDistance(int type, double price) const {
+  return type == Op::kBuyLimit    ? m_ask - price
+         : type == Op::kSellLimit ? price - m_bid
+         : type == Op::kBuyStop   ? price - m_ask
+                                  : m_bid - price;
+}
+
+// Stops at least `stop` from `from`: Open - SL and TP - Open for a buy, SL - Open and Open - TP
+// for a sell, measured from Bid or Ask for a position [limits].
+bool Server::StopsApart(bool buy, double from, double stopLoss, double takeProfit,
+                        double stop) const {
+  if (stopLoss != 0.0 && (buy ? from - stopLoss : stopLoss - from) < stop) return false;
+  if (takeProfit != 0.0 && (buy ? takeProfit - from : from - takeProfit) < stop) return false;
+  return true;
+}
+
+// Within the freeze level ("> FreezeLevel" is required) [limits]: a position's SL or TP, a pending
+// order's price.
+bool Server::Frozen(const Order& o) const {
+  const double freeze = m_rules.freezeLevel * m_rules.point + 1e-9 * m_rules.point;
+  if (!IsPosition(o.type)) return PendingDistance(o.type, o.openPrice) <= freeze;
+  const bool buy = o.type == Op::kBuy;
+  return (o.stopLoss != 0.0 && (buy ? m_bid - o.stopLoss : o.stopLoss - m_ask) <= freeze) ||
+         (o.takeProfit != 0.0 && (buy ? o.takeProfit - m_bid : m_ask - o.takeProfit) <= freeze);
+}
+
 void Server::Quote(double bid, double ask, std::int64_t time) {
   const double bid0 = m_time == 0 ? bid : m_bid;
   const double ask0 = m_time == 0 ? ask : m_ask;
@@ -159,23 +187,11 @@ int Server::Send(int type, double lots, double price, int slippage, double stopL
     }
     open = market;
   } else {
-    // A pending order's price lies the stop level away from the market: buy limit Ask - Open,
-    // sell limit Open - Bid, buy stop Open - Ask, sell stop Bid - Open [limits]; else 130 [send].
-    const double distance = type == Op::kBuyLimit    ? m_ask - price
-                            : type == Op::kSellLimit ? price - m_bid
-                            : type == Op::kBuyStop   ? price - m_ask
-                                                     : m_bid - price;
-    if (distance < stop) return Reject(Code::kInvalidStops), -1;
+    // A pending order's price lies the stop level away from the market, else 130 [send].
+    if (PendingDistance(type, price) < stop) return Reject(Code::kInvalidStops), -1;
   }
-  // Stops: Open - SL and TP - Open for a buy, SL - Open and Open - TP for a sell, measured from
-  // Bid or Ask for a market order [limits].
   const double from = IsPosition(type) ? (buy ? m_bid : m_ask) : price;
-  if (stopLoss != 0.0 && (buy ? from - stopLoss : stopLoss - from) < stop) {
-    return Reject(Code::kInvalidStops), -1;
-  }
-  if (takeProfit != 0.0 && (buy ? takeProfit - from : from - takeProfit) < stop) {
-    return Reject(Code::kInvalidStops), -1;
-  }
+  if (!StopsApart(buy, from, stopLoss, takeProfit, stop)) return Reject(Code::kInvalidStops), -1;
   Order o;
   o.type = type;
   o.lots = lots;
@@ -207,34 +223,14 @@ bool Server::Modify(int ticket, double price, double stopLoss, double takeProfit
   if (price == o.openPrice && stopLoss == o.stopLoss && takeProfit == o.takeProfit) {
     return Reject(Code::kNoResult), false;
   }
-  // Freeze level: a position's SL and TP, a pending order's price, must lie beyond it (">
-  // FreezeLevel") [limits]; else 145 [errors].
-  const double freeze = m_rules.freezeLevel * m_rules.point + 1e-9 * m_rules.point;
-  if (position) {
-    if ((o.stopLoss != 0.0 && (buy ? m_bid - o.stopLoss : o.stopLoss - m_ask) <= freeze) ||
-        (o.takeProfit != 0.0 && (buy ? o.takeProfit - m_bid : m_ask - o.takeProfit) <= freeze)) {
-      return Reject(Code::kModifyDenied), false;
-    }
-  } else if ((buy ? m_ask - o.openPrice : o.openPrice - m_bid) <= freeze) {
-    return Reject(Code::kModifyDenied), false;
-  }
+  // Not within the freeze level, else 145 [errors].
+  if (Frozen(o)) return Reject(Code::kModifyDenied), false;
   if (!OnTick(price)) return Reject(Code::kInvalidPrice), false;
   if (!Normalised(stopLoss) || !Normalised(takeProfit)) return Reject(Code::kInvalidStops), false;
   const double stop = StopDistance() - 1e-9 * m_rules.point;
-  if (!position) {
-    const double distance = o.type == Op::kBuyLimit    ? m_ask - price
-                            : o.type == Op::kSellLimit ? price - m_bid
-                            : o.type == Op::kBuyStop   ? price - m_ask
-                                                       : m_bid - price;
-    if (distance < stop) return Reject(Code::kInvalidStops), false;
-  }
+  if (!position && PendingDistance(o.type, price) < stop) return Reject(Code::kInvalidStops), false;
   const double from = position ? (buy ? m_bid : m_ask) : price;
-  if (stopLoss != 0.0 && (buy ? from - stopLoss : stopLoss - from) < stop) {
-    return Reject(Code::kInvalidStops), false;
-  }
-  if (takeProfit != 0.0 && (buy ? takeProfit - from : from - takeProfit) < stop) {
-    return Reject(Code::kInvalidStops), false;
-  }
+  if (!StopsApart(buy, from, stopLoss, takeProfit, stop)) return Reject(Code::kInvalidStops), false;
   o.openPrice = price;
   o.stopLoss = stopLoss;
   o.takeProfit = takeProfit;
@@ -253,10 +249,7 @@ bool Server::Delete(int ticket) {
   Order& o = *it;
   // Only a pending order is deleted [delete], and not within the freeze level [limits].
   if (IsPosition(o.type)) return Reject(Code::kInvalidParameters), false;
-  const double freeze = m_rules.freezeLevel * m_rules.point + 1e-9 * m_rules.point;
-  if ((IsBuy(o.type) ? m_ask - o.openPrice : o.openPrice - m_bid) <= freeze) {
-    return Reject(Code::kModifyDenied), false;
-  }
+  if (Frozen(o)) return Reject(Code::kModifyDenied), false;
   o.closed = true;
   o.closeTime = m_time;
   return Accept(Request::kDelete);
@@ -285,11 +278,7 @@ bool Server::Close(int ticket, double lots, double price, int slippage) {
     }
   }
   // A position is not closed while its SL or TP lies within the freeze level [limits].
-  const double freeze = m_rules.freezeLevel * m_rules.point + 1e-9 * m_rules.point;
-  if ((o.stopLoss != 0.0 && (buy ? m_bid - o.stopLoss : o.stopLoss - m_ask) <= freeze) ||
-      (o.takeProfit != 0.0 && (buy ? o.takeProfit - m_bid : m_ask - o.takeProfit) <= freeze)) {
-    return Reject(Code::kModifyDenied), false;
-  }
+  if (Frozen(o)) return Reject(Code::kModifyDenied), false;
   // FIFO: the oldest position of the symbol closes first (150) [errors].
   if (m_rules.fifo) {
     for (const Order& other : m_orders) {

@@ -143,6 +143,9 @@ class Server {
   bool Normalised(double price) const;
   double StopDistance();
   bool OppositeHeld(int type) const;
+  double PendingDistance(int type, double price) const;
+  bool StopsApart(bool buy, double from, double stopLoss, double takeProfit, double stop) const;
+  bool Frozen(const Order& order) const;
 
   Rules m_rules;
   Behaviour m_behaviour;
