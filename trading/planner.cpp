@@ -202,7 +202,8 @@ bool ReadMarket(const double* market, const double* policy, Market& m) {
     m.stop = m.Distance(stopLevel);
   } else {
     const double spreads = std::max(0.0, At(policy, PolicyField::kFloatingStopSpreads));
-    m.stop = static_cast<Ticks>(std::ceil(spreads * static_cast<double>(m.ask - m.bid)));
+    const double ticks = std::ceil(spreads * static_cast<double>(m.ask - m.bid));
+    m.stop = ticks < 1e15 ? static_cast<Ticks>(ticks) : static_cast<Ticks>(1e15);
   }
   m.freeze = m.Distance(At(market, MarketField::kFreezeLevel));
   m.hedging = At(market, MarketField::kHedging) == 1.0;
@@ -324,7 +325,8 @@ class Planner {
         IsPrice(o.exitLevel, m_m.Price(m_m.bid)) && m_m.ToTicks(o.exitLevel, level);
 
     Ticks sl = o.sl;
-    if (o.sl == kNone && m_stopTicks > 0) {
+    // (A buy's stop farther below than its price itself cannot be placed.)
+    if (o.sl == kNone && m_stopTicks > 0 && o.open - dir * m_stopTicks > 0) {
       const Ticks protective = o.open - dir * m_stopTicks;
       if (dir * (market - protective) <= 0) {
         // Past its protective stop without any stop: closed at the market.
@@ -390,7 +392,7 @@ class Planner {
   Ticks StopFor(bool buy, Ticks price) const {
     if (m_stopTicks <= 0) return kNone;
     const Ticks distance = std::max(m_stopTicks, m_m.stop);
-    return buy ? price - distance : price + distance;
+    return buy ? std::max<Ticks>(kNone, price - distance) : price + distance;
   }
 
   bool PendingFrozen(const Own& o) const {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -185,6 +187,35 @@ TEST(PlanTrades, AFrozenPendingOrderWaits) {
   c.market[MarketField::kBid] = 1.10008;
   ASSERT_EQ(c.Plan(), RequestKind::kDelete);
   EXPECT_EQ(c.request[RequestField::kTicket], 77);
+}
+
+// Input out of any sane range is no quote or no usable price: no request, and no arithmetic on it
+// that overflows (the sanitizer build runs this too).
+TEST(PlanTrades, InsaneInputsAnswerNoRequest) {
+  const struct {
+    int field;  // of the market block, or -1 - field of the policy block
+    double value;
+    int waiting;
+  } cases[] = {
+      {MarketField::kBid, std::nan(""), Waiting::kNoQuote},
+      {MarketField::kAsk, 1e300, Waiting::kNoQuote},
+      {MarketField::kPoint, 0.0, Waiting::kNoQuote},
+      {MarketField::kDigits, 40, Waiting::kNoQuote},
+      {MarketField::kTradeAllowed, 0, Waiting::kNotAllowed},
+      {MarketField::kMinLot, 0, Waiting::kNoQuote},
+      {MarketField::kBuyPrice, std::numeric_limits<double>::infinity(), Waiting::kNothingDue},
+      {MarketField::kStopLevel, 1e300, Waiting::kNothingDue},
+      {-1 - PolicyField::kFloatingStopSpreads, 1e300, Waiting::kNothingDue},
+  };
+  for (const auto& k : cases) {
+    Call c;
+    if (k.field == -1 - PolicyField::kFloatingStopSpreads) c.market[MarketField::kStopLevel] = 0;
+    (k.field >= 0 ? c.market[static_cast<std::size_t>(k.field)]
+                  : c.policy[static_cast<std::size_t>(-1 - k.field)]) = k.value;
+    EXPECT_EQ(c.Plan(), RequestKind::kNone) << k.field;
+    EXPECT_EQ(c.state[StateField::kWaiting], k.waiting) << k.field;
+    EXPECT_EQ(c.state[StateField::kHalt], Halt::kNone) << k.field;
+  }
 }
 
 }  // namespace
