@@ -163,9 +163,12 @@ void EngineLevels::Tick(bool newBar, std::int32_t time, double price) {
   if (newBar || m_rates.empty()) {
     m_rates.push_back(RateInfo{time, price, price, price, price, 1.0});
   }
+  // The record is packed: its fields are read by value, never bound to a reference.
   RateInfo& bar = m_rates.back();
-  bar.low = std::min(bar.low, price);
-  bar.high = std::max(bar.high, price);
+  const double low = bar.low;
+  const double high = bar.high;
+  bar.low = std::min(low, price);
+  bar.high = std::max(high, price);
   bar.close = price;
   Engine::CallerBlocks& b = m_storage.Blocks();
   b.SymbolReal(0, Engine::SymbolReals::kCurrentPrice) = price;
