@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "api.h"
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
+#include "feed.h"
 #include "support.h"
 #include "sync/follower.h"
 
@@ -24,59 +24,6 @@ using namespace Engine;
 
 constexpr int kBars = 1200;
 constexpr int kCap = 400;
-
-// One caller's blocks and the calls of one tick.
-class Feed {
- public:
-  explicit Feed(int method) : m_storage(1, 2) { ApplySettings(m_storage.Blocks(), method); }
-
-  CallerBlocks& Blocks() { return m_storage.Blocks(); }
-
-  // Mode 0, mode 2 for both sides and mode 3 for both orders on `count` bars: every level the
-  // engine gives, with the newest two values of each line.
-  std::vector<double> Tick(const RateInfo* rates, int count) {
-    CallerBlocks& b = m_storage.Blocks();
-    const RateInfo newest = rates[count - 1];
-    b.SymbolReal(0, SymbolReals::kCurrentPrice) = newest.close;
-    b.SymbolTime(0, SymbolTimes::kRegimeClock) = newest.time;
-    b.SymbolTime(0, SymbolTimes::kSymbolClock) = newest.time;
-    const auto engine = Exports().engine;
-    Invoke(b, Mode::kUpdate, rates, count, {}, engine);
-    std::vector<double> out(b.bandLevels, b.bandLevels + Layout::kBandLevelCount);
-    out.insert(out.end(), b.rsiLevels, b.rsiLevels + Layout::kRsiLevelCount);
-    out.insert(out.end(), b.limitLevels, b.limitLevels + Layout::kLimitLevelCount);
-    out.insert(out.end(), b.breakoutLevels, b.breakoutLevels + Layout::kBreakoutLevelCount);
-    for (int k = 0; k < Layout::kLineCount; ++k) {
-      for (int shift = 0; shift < 2; ++shift) {
-        out.push_back(b.lineBuffers[k * Layout::kLineLength + shift]);
-        out.push_back(b.rsiBuffers[k * Layout::kLineLength + shift]);
-      }
-    }
-    out.push_back(Invoke(b, Mode::kPendingPrice, rates, count, {0, OrderType::kBuy, 0}, engine));
-    out.push_back(Invoke(b, Mode::kPendingPrice, rates, count, {0, OrderType::kSell, 0}, engine));
-    for (int row = 0; row < 2; ++row) {
-      out.push_back(Invoke(b, Mode::kExitLevel, rates, count, {0, row, row}, engine));
-    }
-    return out;
-  }
-
- private:
-  BlockStorage m_storage;
-};
-
-// Where Feed::Tick puts line 0 and RSI line 0 at shift 1.
-constexpr int kLine0Shift1 = 14;
-constexpr int kRsi0Shift1 = 15;
-
-bool SameLevels(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size() * sizeof(double));
-}
-
-double LargestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  double largest = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
-  return largest;
-}
 
 // The terminal's history, with the newest bar as it stands on each of its two ticks: first only
 // its open, then complete.
@@ -134,8 +81,8 @@ TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
       const double difference = LargestDifference(old, reference);
       if (difference > 1e-6) ++driftingTicks;
       drift = std::max(drift, difference);
-      lineDrift = std::max(lineDrift, std::fabs(old[kLine0Shift1] - reference[kLine0Shift1]));
-      rsiDrift = std::max(rsiDrift, std::fabs(old[kRsi0Shift1] - reference[kRsi0Shift1]));
+      lineDrift = std::max(lineDrift, std::fabs(old[TickAt::kLine0Shift1] - reference[TickAt::kLine0Shift1]));
+      rsiDrift = std::max(rsiDrift, std::fabs(old[TickAt::kRsi0Shift1] - reference[TickAt::kRsi0Shift1]));
     }
   }
   EXPECT_EQ(mismatches, 0) << "first at bar " << firstMismatch;

@@ -26,16 +26,23 @@ SYNC_H = os.path.join(ROOT, "sync", "sync.h")
 OFFLINE_EXPORTS = os.path.join(ROOT, "module", "exports.cpp")
 DEF_FILE = os.path.join(ROOT, "module", "valdrem_r7000.def")
 
-IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay")
+IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay",
+           "VrSmallestChart")
 
 # The MQL4 functions the include and the programs may call, with the page of the MQL4 reference
 # (docs.mql4.com) that documents each.
 BUILTINS = {
     "Alert": "common/alert",
+    "ArrayGetAsSeries": "array/arraygetasseries",
     "ArrayInitialize": "array/arrayinitialize",
     "ArrayResize": "array/arrayresize",
     "ArraySize": "array/arraysize",
+    "ChartFirst": "chart_operations/chartfirst",
+    "ChartGetInteger": "chart_operations/chartgetinteger",
     "ChartID": "chart_operations/chartid",
+    "ChartNext": "chart_operations/chartnext",
+    "ChartPeriod": "chart_operations/chartperiod",
+    "ChartSymbol": "chart_operations/chartsymbol",
     "Comment": "common/comment",
     "CopyRates": "series/copyrates",
     "DoubleToString": "convert/doubletostring",
@@ -66,15 +73,17 @@ BUILTINS = {
     "OrdersTotal": "trading/orderstotal",
     "Period": "check/period",
     "Print": "common/print",
+    "ResetLastError": "common/resetlasterror",
     "SetIndexArrow": "customind/setindexarrow",
     "SetIndexBuffer": "customind/setindexbuffer",
     "SetIndexEmptyValue": "customind/setindexemptyvalue",
     "SetIndexLabel": "customind/setindexlabel",
-    "SetIndexStyle": "customind/setindexstyle",
     "StringFormat": "convert/stringformat",
     "StringToCharArray": "convert/stringtochararray",
     "Symbol": "check/symbol",
+    "TerminalInfoInteger": "check/terminalinfointeger",
     "TimeCurrent": "dateandtime/timecurrent",
+    "TimeLocal": "dateandtime/timelocal",
     "iBars": "series/ibars",
     "iTime": "series/itime",
 }
@@ -266,7 +275,7 @@ class ImportBlock(unittest.TestCase):
                    "orderInts": "kOrderRowLength", "orderReals": "kOrderRowLength",
                    "orderTimes": "kOrderRowLength"}
     # C++ type -> the MQL4 element type passed by reference.
-    ARRAY_TYPES = {"int*": "int", "double*": "double", "RateInfo*": "RateInfo",
+    ARRAY_TYPES = {"int*": "int", "constint*": "int", "double*": "double", "RateInfo*": "RateInfo",
                    "constRateInfo*": "RateInfo", "constMqlRates*": "MqlRates",
                    "constchar*": "uchar"}
 
@@ -404,7 +413,7 @@ class SampleExpert(unittest.TestCase):
         self.assertNotEqual(calls[0].split(",")[-1].strip(), "0", "the sample must use the worker mode")
         init = self.code[self.code.index("int OnInit()"):]
         self.assertRegex(init, r"if\(MQLInfoInteger\(MQL_TESTER\)\)\s*Print\([^;]*;\s*else\s*"
-                               r"RequestOfflineChartOnce\(\)")
+                               r"RequestOfflineChart\(\)")
 
 
 class Checker(unittest.TestCase):
@@ -418,7 +427,7 @@ class Checker(unittest.TestCase):
         self.assertEqual(calls, [("VrSetReplicated", 2, 1)])
         self.assertEqual(functions["VrSetReplicated"], 3)
         self.assertEqual(functions["dllMF"], 24)
-        self.assertEqual(functions["VrSync"], 14)
+        self.assertEqual(functions["VrSync"], 18)
         self.assertEqual(functions["VrReplay"], 19)
 
     def test_finds_a_call_that_is_neither_builtin_nor_defined(self):
