@@ -63,6 +63,10 @@ class Follower {
     m_period = period;
   }
 
+  // Forgets the history followed, as the include's VrSyncReset does (after new settings): the next
+  // Follow loads the chart from scratch and zeroes the work blocks and the levels.
+  void Reset() { m_block.fill(0); }
+
   const RateInfo* Rates() const { return m_rates.data(); }
   int Count() const { return m_block[Block::kCount]; }
   int BlockAt(int position) const { return m_block[position]; }

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/caller_blocks.h"
@@ -169,6 +172,111 @@ TEST_P(ChangedHistory, RestartsTheEngineAndTheLevelsRecover) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, ChangedHistory, kMethods, MethodName);
+
+// Reconnects: a tick that brings k bars at once to a full chart slides it by k. The fewest bars a
+// capped chart must hold (VrSmallestChart) for one line or scan at a time, the others off (line 1
+// keeps its default of 8 bars), against reconnects of k bars: at the rule's minimum every tick
+// gives the uncapped levels bit for bit; with one bar fewer some tick does not.
+struct Reconnect {
+  const char* name;
+  void (*settings)(CallerBlocks&);
+  int barsPerTick;  // k: the most bars one tick brings
+  int bars;         // the rule's minimum, as docs/protocol.md states it
+};
+
+// A five-digit symbol, both lines' bands on, line 0 with `period` and `method`; nothing else on.
+template <int period, int method>
+void LineZero(CallerBlocks& b) {
+  b.SymbolReal(0, SymbolReals::kPointSize) = 0.00001;
+  b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
+  b.SetReplicated(Replicated::kLine0Period, period);
+  b.SetReplicated(Replicated::kLine0Method, method);
+  for (int row : {Plain::kLine0LowerDistance, Plain::kLine0UpperDistance,
+                  Plain::kLine1LowerDistance, Plain::kLine1UpperDistance}) {
+    b.SetPlain(row, 20);
+  }
+}
+// An RSI line of `period` (threshold 30) beside line 1 alone.
+template <int line, int period>
+void RsiLine(CallerBlocks& b) {
+  LineZero<0, Method::kSimple>(b);
+  b.SetReplicated(line == 0 ? Replicated::kRsi0Period : Replicated::kRsi1Period, period);
+  b.SetPlain(line == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold, 30);
+}
+void BreakoutSeventy(CallerBlocks& b) {
+  LineZero<0, Method::kSimple>(b);
+  b.SetPlain(Plain::kBreakoutBars, 70);
+}
+
+const Reconnect kReconnects[] = {
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 1, 42 + 1 + 4},
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 4, 42 + 4 + 4},
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 20, 42 + 20 + 4},
+    {"Rsi0Period14", RsiLine<0, 14>, 20, 14 + 20 + 3},
+    {"Rsi1Period40", RsiLine<1, 40>, 1, 40 + 1 + 3},
+    {"Rsi1Period40", RsiLine<1, 40>, 3, 40 + 3 + 3},
+    {"Exponential50", LineZero<50, Method::kExponential>, 10, 50 + 1},
+    {"Exponential10", LineZero<10, Method::kExponential>, 40, 40 + 6},
+    {"Simple60", LineZero<60, Method::kSimple>, 10, 60 + 1},
+    {"LinearWeighted45", LineZero<45, Method::kLinearWeighted>, 25, 45 + 1},
+    {"BreakoutBars70", BreakoutSeventy, 5, 70 + 1},
+};
+
+// Ticks on which a chart capped at `cap` bars, followed through the protocol, gives other levels
+// than the uncapped chart: bars come one a tick (its open, then the whole bar), and at three
+// reconnects `k` at once.
+int UnequalTicks(const Reconnect& r, int cap) {
+  constexpr int kBars = 420;
+  const int reconnects[] = {200, 270, 340};
+  Terminal terminal(71);
+  Feed uncapped(r.settings), capped(r.settings);
+  Sync::Follower<MqlRates> follower("EURUSD", 60, Exports().sync);
+  int unequal = 0;
+  for (int bar = 1; bar < kBars; ++bar) {
+    // A reconnect: the bars before `bar` come in whole on this tick.
+    const bool reconnect = std::find(std::begin(reconnects), std::end(reconnects), bar) !=
+                           std::end(reconnects);
+    if (reconnect) bar += r.barsPerTick - 1;
+    for (int tick = 0; tick < 2; ++tick) {
+      terminal.Show(bar, tick);
+      const int count = bar + 1;
+      const std::vector<double> reference = uncapped.Tick(terminal.Bars(), count);
+      const int shown = std::min(count, cap);
+      const std::vector<MqlRates> chart =
+          ChartOf<MqlRates>(terminal.Bars() + (count - shown), shown);
+      if (follower.Follow(chart.data(), shown, capped.Blocks()) != Sync::Result::kInStep) {
+        ADD_FAILURE() << "no sync on bar " << bar;
+        return -1;
+      }
+      if (!SameLevels(capped.Tick(follower.Rates(), follower.Count()), reference)) ++unequal;
+    }
+  }
+  return unequal;
+}
+
+class Reconnects : public ::testing::TestWithParam<Reconnect> {};
+
+TEST_P(Reconnects, TheRulesMinimumGivesTheUncappedLevelsAndOneBarFewerDoesNot) {
+  const Reconnect& r = GetParam();
+  BlockStorage storage(1, 1);
+  r.settings(storage.Blocks());
+  EXPECT_EQ(Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), 0,
+                                    r.barsPerTick),
+            r.bars);
+  const int atMinimum = UnequalTicks(r, r.bars);
+  const int oneFewer = UnequalTicks(r, r.bars - 1);
+  EXPECT_EQ(atMinimum, 0);
+  EXPECT_GT(oneFewer, 0);
+  std::printf("%-17s k = %2d: minimum %3d bars: %s; %3d bars: %d ticks differ\n", r.name,
+              r.barsPerTick, r.bars, atMinimum == 0 ? "capped == uncapped on every tick" : "DIFFERS",
+              r.bars - 1, oneFewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Reconnects, ::testing::ValuesIn(kReconnects),
+                         [](const ::testing::TestParamInfo<Reconnect>& info) {
+                           return std::string(info.param.name) + "_k" +
+                                  std::to_string(info.param.barsPerTick);
+                         });
 
 }  // namespace
 }  // namespace SyncTest

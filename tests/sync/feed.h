@@ -26,6 +26,10 @@ inline constexpr int kPendingSell = 21;
 class Feed {
  public:
   explicit Feed(int method) : m_storage(1, 2) { ApplySettings(m_storage.Blocks(), method); }
+  // Settings of the caller's own, on zeroed blocks.
+  explicit Feed(void (*settings)(Engine::CallerBlocks&)) : m_storage(1, 2) {
+    settings(m_storage.Blocks());
+  }
 
   Engine::CallerBlocks& Blocks() { return m_storage.Blocks(); }
 

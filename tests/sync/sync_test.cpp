@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api.h"
+#include "engine/caller_blocks.h"
 #include "engine/layout.h"
 #include "support.h"
 
@@ -373,6 +375,69 @@ TEST_P(Kinds, TooLittleRoomAsksForRoomAndChangesNothingElse) {
   EXPECT_TRUE(caller.GuardsIntact());
 }
 
+// The longest exchange: new bars that do not reach the held ones, then a history that must be
+// loaded again (a gap filled) into a buffer too short for it.
+TEST_P(Kinds, NewBarsAndAFilledGapTakeFourCalls) {
+  TestCaller caller(GetParam());
+  std::vector<RateInfo> held = Slice(History(), 0, 100);
+  const std::vector<RateInfo> rest = Slice(History(), 105, 205);
+  held.insert(held.end(), rest.begin(), rest.end());
+  caller.Grow(200);
+  ASSERT_EQ(caller.Follow(held).back(), Result::kInStep);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 210);
+  EXPECT_EQ(caller.Follow(chart), (std::vector<int>{Result::kNeedBars, Result::kNeedRoom,
+                                                    Result::kNeedBars, Result::kInStep}));
+  EXPECT_TRUE(caller.Holds(chart));
+  EXPECT_EQ(caller.At(Block::kRestarted), 1);
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// CopyRates may give fewer bars than asked while the terminal loads its history: the answer asks
+// for the same bars again and changes nothing else.
+TEST_P(Kinds, FewerFreshBarsThanAskedAreAskedForAgain) {
+  TestCaller caller(GetParam());
+  caller.Grow(210);
+  caller.Follow(First200());
+  caller.SetWork(kMarkers);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 205);
+  ASSERT_EQ(caller.Tick(chart, 2), Result::kNeedBars);
+  ASSERT_EQ(caller.At(Block::kWanted), 6);
+  const std::vector<unsigned char> before = caller.Snapshot();
+  EXPECT_EQ(caller.Tick(chart, 4), Result::kNeedBars);
+  EXPECT_TRUE(caller.Snapshot() == before);
+  EXPECT_EQ(caller.Tick(chart, 6), Result::kInStep);
+  EXPECT_TRUE(caller.Holds(chart));
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// A new chart that does not fit: the block already names it (its period and symbol, held, no bars
+// and nothing appended, dropped or restarted) while the buffer, the work blocks and the levels are
+// left as they were until the call that loads it.
+TEST_P(Kinds, ANewChartAsksForRoomBeforeItWritesAnythingButTheBlock) {
+  TestCaller caller(GetParam());
+  caller.Grow(200);
+  caller.Follow(First200());
+  caller.SetWork(kMarkers);
+  const std::vector<unsigned char> memory = caller.Snapshot(false);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 250);
+  ASSERT_EQ(caller.Tick(chart, 2, "GBPUSD", 240), Result::kNeedRoom);
+  EXPECT_EQ(caller.At(Block::kWanted), 250);
+  EXPECT_EQ(caller.At(Block::kCount), 0);
+  EXPECT_EQ(caller.At(Block::kPeriod), 240);
+  EXPECT_EQ(caller.At(Block::kHeld), 1);
+  EXPECT_EQ(caller.At(Block::kAppended), 0);
+  EXPECT_EQ(caller.At(Block::kDropped), 0);
+  EXPECT_EQ(caller.At(Block::kRestarted), 0);
+  EXPECT_EQ(caller.At(Block::kRestarts), 1);
+  EXPECT_TRUE(caller.Snapshot(false) == memory);
+  TestCaller other(GetParam());
+  other.Grow(2);
+  other.Tick(chart, 2, "GBPUSD", 240);
+  EXPECT_EQ(caller.At(Block::kSymbolHashLow), other.At(Block::kSymbolHashLow));
+  EXPECT_EQ(caller.At(Block::kSymbolHashHigh), other.At(Block::kSymbolHashHigh));
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
 TEST_P(Kinds, ABlockThatClaimsMoreBarsThanTheBufferHoldsStartsOver) {
   TestCaller caller(GetParam());
   caller.Grow(200);
@@ -516,6 +581,90 @@ TEST(MqlRatesTimes, BeyondThe32BitRecordAreRefused) {
             Result::kBadBars);
   EXPECT_TRUE(caller.Snapshot() == before);
   EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// VrSmallestChart: the largest of what each line, RSI line and scan that is on asks for (every copy
+// of a replicated setting counted), and 30 bars for a full history.
+TEST(SmallestChart, TakesWhatTheLinesAndScansThatAreOnNeed) {
+  using namespace Engine;
+  constexpr int kSymbol = 2;
+  const struct {
+    const char* name;
+    void (*settings)(CallerBlocks&);
+    int barsPerTick;
+    int bars;
+  } cases[] = {
+      {"nothing on: line 1's default 8 bars, below a full history", [](CallerBlocks&) {}, 1, 30},
+      {"line 1's default period smoothed",
+       [](CallerBlocks& b) { b.SetReplicated(Replicated::kLine1Method, Method::kSmoothed); }, 30,
+       8 + 30 + 4},
+      {"the largest copy of a replicated period",
+       [](CallerBlocks& b) { b.Setting(Replicated::kLine0Period, Layout::kLastCopySlot) = 80; }, 1,
+       81},
+      {"a method code without a meaning",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, 10);
+         b.SetReplicated(Replicated::kLine0Method, 7);
+       },
+       40, 42},
+      {"a negative period: line 0 off",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, -90);
+         b.SetReplicated(Replicated::kLine0Method, Method::kSmoothed);
+       },
+       1, 30},
+      {"an RSI line without a threshold is off",
+       [](CallerBlocks& b) { b.SetReplicated(Replicated::kRsi1Period, 50); }, 1, 30},
+      {"an RSI line",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kRsi1Period, 50);
+         b.SetPlain(Plain::kRsi1Threshold, 30);
+       },
+       1, 54},
+      {"the alternate breakout channel without a regime",
+       [](CallerBlocks& b) { b.SetPlain(Plain::kBreakoutBarsAlt, 90); }, 1, 30},
+      {"the alternate breakout channel under a regime",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kBreakoutBarsAlt, 90);
+         b.SymbolInt(kSymbol, SymbolInts::kRegimeFlag) = 1;
+       },
+       1, 91},
+      {"the exit method's scan",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kExitMethod, 3);
+         b.Setting(MethodTable::kMethodBars, 3) = 120;
+       },
+       1, 121},
+      {"an exit method that takes the order's own distance",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kExitMethod, 3);
+         b.Setting(MethodTable::kMethodBars, 3) = 120;
+         b.Setting(MethodTable::kMethodFixed, 3) = 1;
+       },
+       1, 30},
+      {"a period near the largest int",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, std::numeric_limits<int>::max() - 2);
+         b.SetReplicated(Replicated::kLine0Method, Method::kSmoothed);
+       },
+       100, std::numeric_limits<int>::max()},
+  };
+  for (const auto& c : cases) {
+    BlockStorage storage(kSymbol + 1, 1);
+    c.settings(storage.Blocks());
+    EXPECT_EQ(Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), kSymbol,
+                                      c.barsPerTick),
+              c.bars)
+        << c.name;
+  }
+  BlockStorage storage(1, 1);
+  const int* settings = storage.settings.data();
+  const int* symbols = storage.symbolInts.data();
+  const auto smallest = Exports().smallestChart;
+  EXPECT_EQ(smallest(nullptr, symbols, 0, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, nullptr, 0, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, symbols, -1, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, symbols, 0, 0), Result::kBadArgument);
 }
 
 }  // namespace
