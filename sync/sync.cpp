@@ -173,7 +173,7 @@ class Merge {
     return Done(appended, dropped, false);
   }
 
-  // Loads the whole chart into an empty buffer, with the engine's work zeroed.
+  // Loads the whole chart into an empty buffer, with the engine's work and levels zeroed.
   int Load() {
     if (m_capacity < m_chartBars) return Ask(Result::kNeedRoom, m_chartBars);
     if (m_freshCount < m_chartBars) return Ask(Result::kNeedBars, m_chartBars);
