@@ -57,8 +57,8 @@ inline constexpr int kNoBars = -4;
 // What a caller does on every tick: copy the newest kFreshBars bars and call; after kNeedBars or
 // kNeedRoom call again, at most kAttempts calls in all (enough for any change: new bars together
 // with a history loaded from scratch take four). kReconnectBars: the most bars one tick may bring
-// that a caller who cannot know it plans for (a reconnect after a few hours on M1, weeks on H1),
-// for VrSmallestChart.
+// that a caller who cannot know it plans for, for VrSmallestChart (a reconnect: some 8 hours of M1
+// bars, about 4 weeks of H1 trading).
 namespace Caller {
 inline constexpr int kFreshBars = 2;
 inline constexpr int kAttempts = 4;
