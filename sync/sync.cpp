@@ -6,9 +6,9 @@
 // (at 0 it stays 0: that line is recomputed from the oldest bar). When the bars already held are no
 // longer the chart's bars (a time differs, bars appeared before the oldest or between held bars,
 // the chart lost bars at its new end), the history is loaded again from scratch with zeroed work
-// blocks and levels, as for a new chart. Everything is checked against what is cheap to know on every tick:
-// the chart's bar count, its oldest time and the newest bars, so a normal tick costs the same on
-// any length.
+// blocks and levels, as for a new chart. Everything is checked against what is cheap to know on
+// every tick: the chart's bar count, its oldest time and the newest bars, so a normal tick costs
+// the same on any length.
 
 #include "sync/sync.h"
 
@@ -289,8 +289,7 @@ VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh, int freshCount,
             int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
             double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
-            double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers,
-            int* engineState) {
+            double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState) {
   try {
     return Sync::SyncChart(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
                            symbol, period,

@@ -135,8 +135,7 @@ VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh, int freshCount,
             int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
             double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
-            double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers,
-            int* engineState);
+            double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState);
 
 // The fewest bars a chart capped at that many (the terminal's "Max bars in chart") must hold for
 // the engine, fed through VrSync, to give with `settings` (dllMF's settings block) and the symbol

@@ -76,9 +76,9 @@ struct ExportInfo {
   Returns returns;
 };
 const ExportInfo kExports[] = {
-    {"dllMF", 24, Returns::kDouble},    {"vadOpenOffline", 3, Returns::kNothing},
-    {"vadIsBusy", 0, Returns::kInt},    {"VrSync", 18, Returns::kInt},
-    {"VrSyncRates", 18, Returns::kInt}, {"VrReplay", 19, Returns::kInt},
+    {"dllMF", 24, Returns::kDouble},       {"vadOpenOffline", 3, Returns::kNothing},
+    {"vadIsBusy", 0, Returns::kInt},       {"VrSync", 18, Returns::kInt},
+    {"VrSyncRates", 18, Returns::kInt},    {"VrReplay", 19, Returns::kInt},
     {"VrSmallestChart", 4, Returns::kInt},
 };
 
@@ -245,8 +245,8 @@ class DllBuild : public E2E::Build {
     return called;
   }
 
-  bool VrSmallestChart(const Engine::CallerBlocks& b, int symbolIndex, int barsPerTick,
-                       int& result, std::string& problem) override {
+  bool VrSmallestChart(const Engine::CallerBlocks& b, int symbolIndex, int barsPerTick, int& result,
+                       std::string& problem) override {
     std::uint32_t value = 0;
     const bool called = m_dll.Call(
         "VrSmallestChart", {Arg(b.settings), Arg(b.symbolInts), Arg(symbolIndex), Arg(barsPerTick)},

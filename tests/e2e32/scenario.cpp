@@ -544,8 +544,8 @@ class ProtocolRun {
       if (!m_build.VrSmallestChart(b, kSymbol, barsPerTick, bars, problem)) {
         return m_caller.Stop(problem);
       }
-      m_recorder.Note("VrSmallestChart " + std::to_string(barsPerTick) + " bars per tick: " +
-                      std::to_string(bars));
+      m_recorder.Note("VrSmallestChart " + std::to_string(barsPerTick) +
+                      " bars per tick: " + std::to_string(bars));
     }
     return true;
   }
@@ -625,10 +625,10 @@ class RestartRun {
     }
     const BlockStorage& a = caller.Storage();
     const BlockStorage& b = fresh.Storage();
-    const bool same = SameBytes(a.limitLevels, b.limitLevels) &&
-                      SameBytes(a.breakoutLevels, b.breakoutLevels) &&
-                      SameBytes(a.bandLevels, b.bandLevels) && SameBytes(a.rsiLevels, b.rsiLevels) &&
-                      std::memcmp(pending, freshPending, sizeof pending) == 0;
+    const bool same =
+        SameBytes(a.limitLevels, b.limitLevels) && SameBytes(a.breakoutLevels, b.breakoutLevels) &&
+        SameBytes(a.bandLevels, b.bandLevels) && SameBytes(a.rsiLevels, b.rsiLevels) &&
+        std::memcmp(pending, freshPending, sizeof pending) == 0;
     if (!same) return caller.Stop(what + ": a level differs from a fresh caller's");
     m_recorder.Note("restart after " + what + ": every level and both pending prices equal a " +
                     "fresh caller's");

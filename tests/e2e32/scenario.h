@@ -37,8 +37,8 @@ class Build {
   virtual bool VrReplay(const Engine::CallerBlocks& blocks, const RateInfo* rates, int rateCount,
                         int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
                         std::string& problem) = 0;
-  virtual bool VrSmallestChart(const Engine::CallerBlocks& blocks, int symbolIndex,
-                               int barsPerTick, int& result, std::string& problem) = 0;
+  virtual bool VrSmallestChart(const Engine::CallerBlocks& blocks, int symbolIndex, int barsPerTick,
+                               int& result, std::string& problem) = 0;
 };
 
 struct Summary {

@@ -16,8 +16,7 @@ Api Load() {
   api.sync = TestSupport::FindExport<decltype(api.sync)>(dll, "VrSync");
   api.syncRates = TestSupport::FindExport<decltype(api.syncRates)>(dll, "VrSyncRates");
   api.replay = TestSupport::FindExport<decltype(api.replay)>(dll, "VrReplay");
-  api.smallestChart =
-      TestSupport::FindExport<decltype(api.smallestChart)>(dll, "VrSmallestChart");
+  api.smallestChart = TestSupport::FindExport<decltype(api.smallestChart)>(dll, "VrSmallestChart");
   api.engine = TestSupport::FindExport<decltype(api.engine)>(dll, "dllMF");
   return api;
 }

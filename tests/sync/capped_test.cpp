@@ -84,8 +84,10 @@ TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
       const double difference = LargestDifference(old, reference);
       if (difference > 1e-6) ++driftingTicks;
       drift = std::max(drift, difference);
-      lineDrift = std::max(lineDrift, std::fabs(old[TickAt::kLine0Shift1] - reference[TickAt::kLine0Shift1]));
-      rsiDrift = std::max(rsiDrift, std::fabs(old[TickAt::kRsi0Shift1] - reference[TickAt::kRsi0Shift1]));
+      lineDrift = std::max(lineDrift,
+                           std::fabs(old[TickAt::kLine0Shift1] - reference[TickAt::kLine0Shift1]));
+      rsiDrift =
+          std::max(rsiDrift, std::fabs(old[TickAt::kRsi0Shift1] - reference[TickAt::kRsi0Shift1]));
     }
   }
   EXPECT_EQ(mismatches, 0) << "first at bar " << firstMismatch;
@@ -234,8 +236,8 @@ int UnequalTicks(const Reconnect& r, int cap) {
   int unequal = 0;
   for (int bar = 1; bar < kBars; ++bar) {
     // A reconnect: the bars before `bar` come in whole on this tick.
-    const bool reconnect = std::find(std::begin(reconnects), std::end(reconnects), bar) !=
-                           std::end(reconnects);
+    const bool reconnect =
+        std::find(std::begin(reconnects), std::end(reconnects), bar) != std::end(reconnects);
     if (reconnect) bar += r.barsPerTick - 1;
     for (int tick = 0; tick < 2; ++tick) {
       terminal.Show(bar, tick);
@@ -260,16 +262,17 @@ TEST_P(Reconnects, TheRulesMinimumGivesTheUncappedLevelsAndOneBarFewerDoesNot) {
   const Reconnect& r = GetParam();
   BlockStorage storage(1, 1);
   r.settings(storage.Blocks());
-  EXPECT_EQ(Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), 0,
-                                    r.barsPerTick),
-            r.bars);
+  EXPECT_EQ(
+      Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), 0, r.barsPerTick),
+      r.bars);
   const int atMinimum = UnequalTicks(r, r.bars);
   const int oneFewer = UnequalTicks(r, r.bars - 1);
   EXPECT_EQ(atMinimum, 0);
   EXPECT_GT(oneFewer, 0);
   std::printf("%-17s k = %2d: minimum %3d bars: %s; %3d bars: %d ticks differ\n", r.name,
-              r.barsPerTick, r.bars, atMinimum == 0 ? "capped == uncapped on every tick" : "DIFFERS",
-              r.bars - 1, oneFewer);
+              r.barsPerTick, r.bars,
+              atMinimum == 0 ? "capped == uncapped on every tick" : "DIFFERS", r.bars - 1,
+              oneFewer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reconnects, ::testing::ValuesIn(kReconnects),

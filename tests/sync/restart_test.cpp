@@ -132,8 +132,7 @@ TEST_P(Restarts, EveryLevelIsAFreshCallersFromTheRestartOn) {
     ASSERT_EQ(follower.Follow(chart.data(), count, caller.Blocks()), Sync::Result::kInStep);
     ASSERT_EQ(freshFollower.Follow(chart.data(), count, fresh.Blocks()), Sync::Result::kInStep);
     const Levels levels(keeping.Blocks());
-    ASSERT_EQ(keepingFollower.Follow(chart.data(), count, keeping.Blocks()),
-              Sync::Result::kInStep);
+    ASSERT_EQ(keepingFollower.Follow(chart.data(), count, keeping.Blocks()), Sync::Result::kInStep);
     EXPECT_EQ(follower.BlockAt(Sync::Block::kRestarted), t == 0 ? 1 : 0);
     if (t == 0) levels.Restore(keeping.Blocks());
 

@@ -416,6 +416,21 @@ class SampleExpert(unittest.TestCase):
                                r"RequestOfflineChart\(\)")
 
 
+class SampleIndicator(unittest.TestCase):
+    def setUp(self):
+        self.text = read(os.path.join(INDICATORS, "ValdremLevels.mq4"))
+        self.code = strip_comments_and_strings(self.text)
+
+    def test_every_buffer_is_drawn_by_its_properties_so_that_a_users_colours_stay(self):
+        # Colours set in OnInit would replace those picked in the Colors tab on every restart.
+        buffers = int(re.search(r"#property\s+indicator_buffers\s+(\d+)", self.text).group(1))
+        for n in range(1, buffers + 1):
+            self.assertRegex(self.text, r"#property\s+indicator_type%d\s+DRAW_\w+" % n)
+            self.assertRegex(self.text, r"#property\s+indicator_color%d\s+clr\w+" % n)
+        self.assertNotRegex(self.text, r"#property\s+indicator_\w+%d\b" % (buffers + 1))
+        self.assertNotIn("SetIndexStyle(", self.code)
+
+
 class Checker(unittest.TestCase):
     """The checks above must see a misspelt name, a wrong argument count and an unknown call."""
 

@@ -328,7 +328,7 @@ ChartNeed SmallestChart(const Settings& settings) {
                            std::to_string(Status::kShortHistoryBars) + " bars"};
   }
   // The setting at the rule's place in the block, by its name in the settings file.
-  const Target target = need.slot == Layout::kPlainSlot ? Target::kPlain
+  const Target target = need.slot == Layout::kPlainSlot        ? Target::kPlain
                         : need.row == MethodTable::kMethodBars ? Target::kMethodTable
                                                                : Target::kReplicated;
   const int method = target == Target::kMethodTable ? need.slot : -1;
@@ -357,8 +357,9 @@ ChartNeed SmallestChart(const Settings& settings) {
             " bar a tick brings and 3, or it seeds again on the chart's oldest bars";
       break;
     case Sync::NeedKind::kOtherLine:
-      why = "a line whose method code has no meaning keeps its values: its period and the forming "
-            "bar";
+      why =
+          "a line whose method code has no meaning keeps its values: its period and the forming "
+          "bar";
       break;
     case Sync::NeedKind::kScan:
       why = "the " + p + " completed bars it scans and the forming bar";
