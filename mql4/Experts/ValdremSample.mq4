@@ -123,7 +123,7 @@ bool OfflineChartOpen()
   {
    for(long chart = ChartFirst(); chart >= 0; chart = ChartNext(chart))
       if(ChartSymbol(chart) == Symbol() && ChartPeriod(chart) == InpOfflinePeriod &&
-         ChartGetInteger(chart, CHART_IS_OFFLINE))
+         ChartGetInteger(chart, CHART_IS_OFFLINE) != 0)
          return true;
    return false;
   }
@@ -158,6 +158,7 @@ void RequestOfflineChart()
    EventSetTimer(1);
   }
 
+//--- Notes this chart's offline chart as opened: no request is made for it again.
 void NoteOfflineChartOpen()
   {
    if(!GlobalVariableTemp(OfflineKey()))

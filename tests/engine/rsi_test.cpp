@@ -439,7 +439,10 @@ TEST(UpdateRsi, LinesWhoseAveragesDifferOnlyInTheLossAreSmoothedEachOnItsOwn) {
   std::vector<double> closes;
   for (int i = 0; i < 15; ++i) closes.push_back(1.2 - 0.0007 * i - 0.0001 * (i % 3));
   const std::vector<RateInfo> walk = MixedWalk(18, 91);
-  for (const RateInfo& bar : walk) closes.push_back(bar.close);
+  for (const RateInfo& bar : walk) {
+    const double close = bar.close;  // read by value: the record is packed
+    closes.push_back(close);
+  }
   constexpr int kBars = 33, kPeriod = 14, kSeed = kBars - kPeriod - 1;
   ASSERT_EQ(static_cast<int>(closes.size()), kBars);
 
