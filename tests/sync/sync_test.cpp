@@ -288,8 +288,10 @@ TEST_P(ChartChange, BufferBlockAndMarkersFollowTheChart) {
   ASSERT_EQ(caller.Follow(before), kAfterMoreBars);
   ASSERT_TRUE(caller.Holds(before));
   caller.SetWork(kMarkers);
+  caller.BlockRef(Block::kError) = 4066;  // the caller's own: VrSync leaves it alone
 
   EXPECT_EQ(caller.Follow(after), change.answers);
+  EXPECT_EQ(caller.At(Block::kError), 4066);
   EXPECT_EQ(caller.FirstWanted(), change.wanted);
   EXPECT_TRUE(caller.Holds(after));
   EXPECT_EQ(caller.At(Block::kAppended), change.appended);
