@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash tools/setup.sh
+bash tools/setup.sh build
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)"
 rm -rf dist
