@@ -6,7 +6,9 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chart_html.h"
 #include "chart_model.h"
@@ -107,131 +109,173 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string historyPath, settingsPath, outPath = "replay.csv", chartPath = "replay.svg", title;
+// What the command line asks for.
+struct CommandLine {
+  std::string historyPath;
+  std::string settingsPath;
+  std::string outPath = "replay.csv";
+  std::string chartPath = "replay.svg";
   std::string htmlPath;
+  std::string tradesPath;
+  std::string title;
   Replay::ReplayOptions options;
   Replay::ChartOptions chart;
   bool quiet = false;
-  std::string tradesPath;
   bool fullPrecision = false;
+};
+
+// Takes one option of a run into `line`, reading its value with `value()`; false for an option
+// that is not one of them.
+template <typename Value>
+bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
+  if (arg == "--history") {
+    line.historyPath = value();
+  } else if (arg == "--settings") {
+    line.settingsPath = value();
+  } else if (arg == "--out") {
+    line.outPath = value();
+  } else if (arg == "--chart") {
+    line.chartPath = value();
+  } else if (arg == "--chart-bars") {
+    line.chart.lastBars = PositiveInt(arg, value(), 10);
+    if (line.chart.lastBars > Replay::kMaxChartBars) {
+      UsageError("--chart-bars: the chart draws at most " + std::to_string(Replay::kMaxChartBars) +
+                 " bars (about one pixel each); --html writes a chart of the whole history");
+    }
+  } else if (arg == "--html") {
+    line.htmlPath = value();
+  } else if (arg == "--trades") {
+    line.tradesPath = value();
+  } else if (arg == "--precision") {
+    const std::string precision = value();
+    if (precision != "digits" && precision != "full") {
+      UsageError("--precision takes digits or full, not '" + precision + "'");
+    }
+    line.fullPrecision = precision == "full";
+  } else if (arg == "--title") {
+    line.title = value();
+  } else if (arg == "--ticks") {
+    line.options.ticksPerBar = PositiveInt(arg, value(), 1);
+  } else if (arg == "--orders") {
+    line.options.maxOrders = PositiveInt(arg, value(), 0);
+  } else if (arg == "--max-bars") {
+    line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--backfill") {
+    ReadBackfill(value(), line.options);
+  } else if (arg == "--quiet") {
+    line.quiet = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The run the command line asks for; none when it asks only for a text (the setting list, the
+// version, the usage), which is then printed. A usage error ends the program.
+std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) UsageError(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--history") {
-      historyPath = value();
-    } else if (arg == "--settings") {
-      settingsPath = value();
-    } else if (arg == "--out") {
-      outPath = value();
-    } else if (arg == "--chart") {
-      chartPath = value();
-    } else if (arg == "--chart-bars") {
-      chart.lastBars = PositiveInt(arg, value(), 10);
-      if (chart.lastBars > Replay::kMaxChartBars) {
-        UsageError("--chart-bars: the chart draws at most " +
-                   std::to_string(Replay::kMaxChartBars) +
-                   " bars (about one pixel each); --html writes a chart of the whole history");
-      }
-    } else if (arg == "--html") {
-      htmlPath = value();
-    } else if (arg == "--trades") {
-      tradesPath = value();
-    } else if (arg == "--precision") {
-      const std::string precision = value();
-      if (precision != "digits" && precision != "full") {
-        UsageError("--precision takes digits or full, not '" + precision + "'");
-      }
-      fullPrecision = precision == "full";
-    } else if (arg == "--title") {
-      title = value();
-    } else if (arg == "--ticks") {
-      options.ticksPerBar = PositiveInt(arg, value(), 1);
-    } else if (arg == "--orders") {
-      options.maxOrders = PositiveInt(arg, value(), 0);
-    } else if (arg == "--max-bars") {
-      options.maxBars = PositiveInt(arg, value(), 1);
-    } else if (arg == "--backfill") {
-      ReadBackfill(value(), options);
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (arg == "--list-settings") {
+    if (TakeRunOption(arg, value, line)) continue;
+    if (arg == "--list-settings") {
       Replay::WriteSettingList(std::cout);
-      return 0;
     } else if (arg == "--version") {
       std::cout << "valdrem_replay " << VALDREM_VERSION << '\n';
-      return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
-      return 0;
     } else {
       UsageError("unknown option '" + arg + "'");
     }
+    return std::nullopt;
   }
-  if (historyPath.empty()) UsageError("--history is missing");
-  if (settingsPath.empty()) UsageError("--settings is missing");
+  if (line.historyPath.empty()) UsageError("--history is missing");
+  if (line.settingsPath.empty()) UsageError("--settings is missing");
+  return line;
+}
 
+// The history and the settings, read and checked; the settings' warnings are printed.
+struct Inputs {
+  std::vector<RateInfo> history;
+  Replay::Settings settings;
+  std::size_t warnings = 0;
+};
+
+Inputs ReadInputs(const CommandLine& line) {
+  Inputs in;
+  std::ifstream historyFile(line.historyPath, std::ios::binary);
+  if (!historyFile) throw Replay::InputError(line.historyPath + ": cannot open the file");
+  in.history = Replay::ReadHistory(historyFile, line.historyPath);
+  std::ifstream settingsFile(line.settingsPath, std::ios::binary);
+  if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
+  in.settings = Replay::ReadSettings(settingsFile, line.settingsPath);
+  const std::vector<Replay::Warning> warnings = Replay::CheckSettings(in.settings, &in.history);
+  for (const Replay::Warning& w : warnings) {
+    std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
+  }
+  in.warnings = warnings.size();
+  CheckChartOptions(line.options, in.settings, in.history.size());
+  return in;
+}
+
+// The replay, with its progress on stderr in steps of 10% on long histories.
+Replay::ReplayResult RunReplay(const CommandLine& line, const Inputs& in) {
+  const std::size_t total = in.history.size() - static_cast<std::size_t>(line.options.backfillBars);
+  std::size_t nextReport = total / 10;
+  const auto progress = [&](std::size_t done) {
+    if (line.quiet || total < 2000 || done < nextReport) return;
+    std::cerr << "replay: " << done * 100 / total << "% (" << done << " of " << total << " bars)\n";
+    nextReport += total / 10;
+  };
+  return Replay::Run(in.history, in.settings, line.options, progress);
+}
+
+// The table, the trade list and the charts; then the summary and where each file went.
+void WriteResults(const CommandLine& line, const Inputs& in, const Replay::ReplayResult& result) {
+  const Replay::Settings& settings = in.settings;
+  const int digits = Replay::PriceDigits(settings.symbolReals[Engine::SymbolReals::kPointSize]);
+  const Replay::NumberFormat format{digits, line.fullPrecision};
+  WriteFile(line.outPath, [&](std::ostream& out) { Replay::WriteBarsCsv(out, result, format); });
+  if (!line.tradesPath.empty()) {
+    WriteFile(line.tradesPath, [&](std::ostream& out) {
+      Replay::WriteTradesCsv(out, result.trades, settings.PointSize(), format);
+    });
+  }
+  Replay::ChartOptions chart = line.chart;
+  chart.digits = digits;
+  chart.title = line.title.empty() ? BaseName(line.historyPath) : line.title;
+  WriteFile(line.chartPath,
+            [&](std::ostream& out) { Replay::WriteChartSvg(out, result, settings, chart); });
+  if (!line.htmlPath.empty()) {
+    WriteFile(line.htmlPath, [&](std::ostream& out) {
+      Replay::WriteChartHtml(out, result, settings, {chart.title, digits});
+    });
+  }
+
+  Replay::WriteSummary(std::cout, result, settings, line.options);
+  if (in.warnings > 0) {
+    std::cout << "settings: " << in.warnings << (in.warnings == 1 ? " warning" : " warnings")
+              << " on stderr; the run went on\n";
+  }
+  if (!line.tradesPath.empty()) std::cout << "trades: " << line.tradesPath << '\n';
+  std::cout << "bars: " << line.outPath << '\n'
+            << "chart: " << line.chartPath << " (newest "
+            << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
+            << " bars)\n";
+  if (!line.htmlPath.empty()) std::cout << "interactive chart: " << line.htmlPath << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<CommandLine> line = ReadCommandLine(argc, argv);
+  if (!line) return 0;
   try {
-    std::ifstream historyFile(historyPath, std::ios::binary);
-    if (!historyFile) throw Replay::InputError(historyPath + ": cannot open the file");
-    const std::vector<RateInfo> history = Replay::ReadHistory(historyFile, historyPath);
-    std::ifstream settingsFile(settingsPath, std::ios::binary);
-    if (!settingsFile) throw Replay::InputError(settingsPath + ": cannot open the file");
-    const Replay::Settings settings = Replay::ReadSettings(settingsFile, settingsPath);
-    const std::vector<Replay::Warning> warnings = Replay::CheckSettings(settings, &history);
-    for (const Replay::Warning& w : warnings) {
-      std::cerr << "valdrem_replay: " << Replay::FormatWarning(settingsPath, w) << '\n';
-    }
-    CheckChartOptions(options, settings, history.size());
-
-    // Progress on long histories, in steps of 10%.
-    const std::size_t total = history.size() - static_cast<std::size_t>(options.backfillBars);
-    std::size_t nextReport = total / 10;
-    const auto progress = [&](std::size_t done) {
-      if (quiet || total < 2000 || done < nextReport) return;
-      std::cerr << "replay: " << done * 100 / total << "% (" << done << " of " << total
-                << " bars)\n";
-      nextReport += total / 10;
-    };
-    const Replay::ReplayResult result = Replay::Run(history, settings, options, progress);
-
-    const int digits = Replay::PriceDigits(settings.symbolReals[Engine::SymbolReals::kPointSize]);
-    const Replay::NumberFormat format{digits, fullPrecision};
-    WriteFile(outPath, [&](std::ostream& out) { Replay::WriteBarsCsv(out, result, format); });
-    if (!tradesPath.empty()) {
-      WriteFile(tradesPath, [&](std::ostream& out) {
-        Replay::WriteTradesCsv(out, result.trades, settings.PointSize(), format);
-      });
-    }
-
-    chart.digits = digits;
-    chart.title = title.empty() ? BaseName(historyPath) : title;
-    WriteFile(chartPath,
-              [&](std::ostream& out) { Replay::WriteChartSvg(out, result, settings, chart); });
-
-    if (!htmlPath.empty()) {
-      WriteFile(htmlPath, [&](std::ostream& out) {
-        Replay::WriteChartHtml(out, result, settings, {chart.title, digits});
-      });
-    }
-
-    Replay::WriteSummary(std::cout, result, settings, options);
-    if (!warnings.empty()) {
-      std::cout << "settings: " << warnings.size()
-                << (warnings.size() == 1 ? " warning" : " warnings")
-                << " on stderr; the run went on\n";
-    }
-    if (!tradesPath.empty()) std::cout << "trades: " << tradesPath << '\n';
-    std::cout << "bars: " << outPath << '\n'
-              << "chart: " << chartPath << " (newest "
-              << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
-              << " bars)\n";
-    if (!htmlPath.empty()) std::cout << "interactive chart: " << htmlPath << '\n';
+    const Inputs in = ReadInputs(*line);
+    WriteResults(*line, in, RunReplay(*line, in));
   } catch (const std::exception& e) {
     std::cerr << "valdrem_replay: error: " << e.what() << '\n';
     return 1;
