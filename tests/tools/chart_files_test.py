@@ -114,7 +114,7 @@ class FixtureSvg(unittest.TestCase):
         self.assertEqual(at_bottom, expected_x)
         self.assertEqual(len(tips), 2 * len(expected_x))
         # The values of a side without levels are no prices: neither drawn nor marked.
-        self.assertFalse({"buyPending", "sellPending"} & set(marks))
+        self.assertFalse({"pendingBuy", "pendingSell"} & set(marks))
 
     def test_price_labels_fall_on_round_values(self):
         axis = next(g for g in self.root.iter(SVG + "g") if g.get("class") == "price-axis")
@@ -169,7 +169,7 @@ class FixtureSvg(unittest.TestCase):
             self.assertTrue(line.get("x1") == line.get("x2") or line.get("y1") == line.get("y2"))
 
     def test_pending_prices_in_steps_from_the_first_bar_with_levels(self):
-        for key in ("buyPending", "sellPending"):
+        for key in ("pendingBuy", "pendingSell"):
             path, = [e for e in self.drawn("price") if e.get("data-series") == key]
             commands = path_commands(path.get("d"))
             self.assertEqual({c for c, _ in commands} - {"M", "H", "V"}, set(), key)

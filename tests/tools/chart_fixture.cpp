@@ -18,6 +18,7 @@
 
 #include "chart_html.h"
 #include "chart_svg.h"
+#include "engine/level_table.h"
 #include "settings.h"
 #include "simulate.h"
 
@@ -34,6 +35,7 @@ double Close(int i) {
 
 Replay::ReplayResult MakeRun() {
   using Replay::BarRecord;
+  namespace Column = Engine::Column;
   Replay::ReplayResult run;
   for (int i = 0; i < kBars; ++i) {
     BarRecord r;
@@ -44,30 +46,39 @@ Replay::ReplayResult MakeRun() {
     r.bar.high = Round5(std::max(open, close) + 0.0004 + 0.0002 * std::fabs(std::sin(i * 0.9)));
     r.bar.low = Round5(std::min(open, close) - 0.0004 - 0.0002 * std::fabs(std::cos(i * 1.3)));
     r.bar.volume = 100;
-    r.status = i < 29 ? 5001 : 0;
+    auto& v = r.levels;
+    v[Column::kStatus] = i < 29 ? 5001 : 0;
     if (i >= 20) {
-      r.line[0] = Round5(1.1 + 0.0038 * std::sin((i - 3) / 10.0));
-      r.bandLevels = {r.line[0] - 0.0015, r.line[0] + 0.0015, 0.0, 0.0};
+      v[Column::kLine0] = Round5(1.1 + 0.0038 * std::sin((i - 3) / 10.0));
+      v[Column::kBand0Lower] = v[Column::kLine0] - 0.0015;
+      v[Column::kBand0Upper] = v[Column::kLine0] + 0.0015;
     }
     if (i >= 50) {
-      r.line[1] = Round5(1.1 + 0.0033 * std::sin((i - 6) / 10.0));
-      r.bandLevels[2] = r.line[1] - 0.0030;
-      r.bandLevels[3] = r.line[1] + 0.0030;
+      v[Column::kLine1] = Round5(1.1 + 0.0033 * std::sin((i - 6) / 10.0));
+      v[Column::kBand1Lower] = v[Column::kLine1] - 0.0030;
+      v[Column::kBand1Upper] = v[Column::kLine1] + 0.0030;
     }
-    r.rsi = {50 + 35 * std::sin(i / 8.0), 50 + 20 * std::sin(i / 8.0 + 1.5)};
-    if (i >= 21) r.rsiLevels = {close - 0.0025, close + 0.0025, close - 0.03, close + 0.03};
+    v[Column::kRsi0] = 50 + 35 * std::sin(i / 8.0);
+    v[Column::kRsi1] = 50 + 20 * std::sin(i / 8.0 + 1.5);
+    if (i >= 21) {
+      v[Column::kRsi0Lower] = close - 0.0025;
+      v[Column::kRsi0Upper] = close + 0.0025;
+      v[Column::kRsi1Lower] = close - 0.03;
+      v[Column::kRsi1Upper] = close + 0.03;
+    }
     if (i >= 24) {
       double lo = 10, hi = 0;
       for (int k = i - 24; k < i; ++k) {
         lo = std::min(lo, Close(k) - 0.0004);
         hi = std::max(hi, Close(k) + 0.0004);
       }
-      r.limitLevels = {Round5(lo - 0.0002), Round5(hi + 0.0002)};
-      r.buyPending = r.limitLevels[0] + 0.0006;
-      r.sellPending = r.limitLevels[1] + 0.0002;
+      v[Column::kLimitLower] = Round5(lo - 0.0002);
+      v[Column::kLimitUpper] = Round5(hi + 0.0002);
+      v[Column::kPendingBuy] = v[Column::kLimitLower] + 0.0006;
+      v[Column::kPendingSell] = v[Column::kLimitUpper] + 0.0002;
     } else {
-      r.buyPending = -0.00012;  // no level on either side: the offsets alone
-      r.sellPending = 0.0002;
+      v[Column::kPendingBuy] = -0.00012;  // no level on either side: the offsets alone
+      v[Column::kPendingSell] = 0.0002;
     }
     if (i >= 48) {
       double lo = 10, hi = 0;
@@ -75,7 +86,8 @@ Replay::ReplayResult MakeRun() {
         lo = std::min(lo, Close(k) - 0.0005);
         hi = std::max(hi, Close(k) + 0.0005);
       }
-      r.breakoutLevels = {Round5(hi), Round5(lo)};
+      v[Column::kBreakoutUpper] = Round5(hi);
+      v[Column::kBreakoutLower] = Round5(lo);
     }
     r.buySignal = i == 40 || i == 85;
     r.sellSignal = i == 60;
@@ -104,7 +116,7 @@ Replay::ReplayResult MakeRun() {
   trade(2, 1, 60, 75, 0.0010, -0.0025, false);
   trade(3, 0, 85, -1, 0.0, 0.0030, false);
   for (const BarRecord& r : run.bars) {
-    run.shortHistoryBars += r.status == 5001 ? 1 : 0;
+    run.shortHistoryBars += r.Status() == 5001 ? 1 : 0;
     run.buySignalBars += r.buySignal ? 1 : 0;
     run.sellSignalBars += r.sellSignal ? 1 : 0;
   }

@@ -48,24 +48,6 @@ TEST(ChartAxis, RoundStepsAndTheirDecimals) {
   }
 }
 
-TEST(ChartLevels, PendingValuesThatArePrices) {
-  const struct {
-    double value, close;
-    bool price;
-  } cases[] = {
-      {1.0712, 1.0700, true},      {1.0650, 1.0700, true},
-      {-0.00012, 1.07, false},  // a buy side without levels: spread less the offset
-      {0.0002, 1.07, false},    // a sell side without levels: the offset alone
-      {0.0, 1.07, false},          {std::numeric_limits<double>::infinity(), 1.07, false},
-      {std::nan(""), 1.07, false}, {0.53, 1.07, false},  // less than half the close
-      {0.54, 1.07, true},                                // more than half
-      {4000.5, 4000.0, true},  // an index: prices are large, levels are prices all the same
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Replay::IsPendingPrice(c.value, c.close), c.price) << c.value << " at " << c.close;
-  }
-}
-
 // Settings with the sample's values, then one changed.
 Replay::Settings Sample() {
   std::istringstream in(

@@ -261,9 +261,11 @@ class GeneratedConstants(unittest.TestCase):
             if not c.is_array:
                 self.assertEqual(defines.get(c.mql_name), c.value, c.qualified)
 
-    def test_check_notices_a_moved_position_in_either_header(self):
+    def test_check_notices_a_change_in_any_header(self):
         for option, path, old, new in (
                 ("--layout", generate_constants.LAYOUT_H, "kLine0Period = 5;", "kLine0Period = 95;"),
+                ("--levels", generate_constants.LEVELS_H, '{"rsi0", ColumnKind::kRsi,',
+                 '{"rsi0", ColumnKind::kLevel,'),
                 ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;"),
                 ("--trading", generate_constants.TRADING_H, "kResult = 8;", "kResult = 18;")):
             copy = with_change(path, old, new)
@@ -273,6 +275,17 @@ class GeneratedConstants(unittest.TestCase):
                 os.remove(copy)
             self.assertEqual(result.returncode, 1, option + ": " + result.stdout)
             self.assertIn("not up to date", result.stdout)
+
+
+    def test_a_column_named_otherwise_than_its_constant_is_refused(self):
+        copy = with_change(generate_constants.LEVELS_H, '{"rsi0", ', '{"rsiZero", ')
+        try:
+            result = run_generator("--levels", copy)
+        finally:
+            os.remove(copy)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("entry 3 is named 'rsiZero', the constant of position 3 is 'rsi0'",
+                      result.stderr)
 
 
 class ImportBlock(unittest.TestCase):

@@ -144,12 +144,12 @@ class EngineCalls(unittest.TestCase):
         with self.assertRaises(KeyError):
             engine.set(line0Periode=3)
 
-    def test_replay_gives_the_simple_average_and_its_bands(self):
+    def test_level_table_gives_the_simple_average_and_its_bands(self):
         for use_numpy in KINDS:
             bars = valdrem.read_history(HISTORY, numpy=use_numpy).window(0, 500)
             engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=10,
                                     line0LowerDistance=15, line0UpperDistance=15, limitLowBars=24)
-            levels = engine.replay(bars)
+            levels = engine.level_table(bars)
             self.assertEqual(type(levels["line0"]), numpy.ndarray if use_numpy else list)
             self.assertEqual(list(levels["time"]), list(bars.time))
             self.assertEqual(len(levels["band0Lower"]), 500)
@@ -161,32 +161,50 @@ class EngineCalls(unittest.TestCase):
                 self.assertEqual(levels["limitLower"][bar],
                                  min(bars.low[bar - s] for s in range(1, 25)))
 
-    def test_a_replay_keeps_no_level_of_the_replay_before(self):
-        # Line 0 and RSI line 0 switched off for the second replay: mode 0 computes none of their
-        # levels, which must not be those of the first replay.
+    def test_a_level_table_keeps_no_level_of_the_one_before(self):
+        # Line 0 and RSI line 0 switched off for the second table: mode 0 computes none of their
+        # levels, which must not be those of the first table.
         engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=20,
                                 line0LowerDistance=15, line0UpperDistance=15, rsi0Period=14,
                                 rsi0Threshold=30, limitLowBars=12)
-        engine.replay(self.bars.window(0, 300))
+        engine.level_table(self.bars.window(0, 300))
         engine.set(line0Period=0, rsi0Period=0)
-        again = engine.replay(self.bars.window(300, 400))
+        again = engine.level_table(self.bars.window(300, 400))
         fresh = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=0,
                                line0LowerDistance=15, line0UpperDistance=15, rsi0Period=0,
-                               rsi0Threshold=30, limitLowBars=12).replay(self.bars.window(300, 400))
+                               rsi0Threshold=30, limitLowBars=12).level_table(self.bars.window(300, 400))
         for name in valdrem.COLUMN_NAMES:
             self.assertEqual(list(again[name]), list(fresh[name]), name)
         self.assertEqual(set(again["band0Lower"]), {0.0})
 
-    def test_replay_from_a_later_bar_keeps_only_its_rows(self):
+    def test_a_table_from_a_later_bar_keeps_only_its_rows(self):
         engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=20)
-        whole = engine.replay(self.bars.window(0, 300))
-        tail = engine.replay(self.bars.window(0, 300), first=250)
+        whole = engine.replay(self.bars.window(0, 300))  # the former name of level_table
+        tail = engine.level_table(self.bars.window(0, 300), first=250)
         self.assertEqual(tail["line0"], whole["line0"][250:])
         self.assertEqual(tail["time"], whole["time"][250:])
 
+    def test_pending_columns_hold_prices_only(self):
+        # The sell side reads no level (limitHighBars and rsi1Threshold 0): its mode-2 answers are
+        # the sell offset alone, no price.
+        bars = self.bars.window(0, 300)
+        engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, limitLowBars=24,
+                                sellLimitOffset=3)
+        levels = engine.level_table(bars)
+        self.assertEqual(set(levels["pendingSell"]), {0.0})
+        buys = [(v, c) for v, c in zip(levels["pendingBuy"], bars.close) if v != 0.0]
+        self.assertGreater(len(buys), 250)
+        self.assertTrue(all(valdrem.is_price(v, c) for v, c in buys))
+        self.assertEqual(valdrem.COLUMN_KINDS["pendingBuy"], valdrem.ColumnKind.PENDING)
+        for value, market, price in ((1.0712, 1.07, True), (0.0002, 1.07, False),
+                                     (0.535, 1.07, False), (0.54, 1.07, True), (2.13, 1.07, True),
+                                     (2.14, 1.07, False), (1.07, 0.0, False),
+                                     (float("nan"), 1.07, False), (float("inf"), 1.07, False)):
+            self.assertEqual(valdrem.is_price(value, market), price, (value, market))
+
 
 class Protocol(unittest.TestCase):
-    """The caller protocol through the package: a chart capped at 800 bars gives the replay's
+    """The caller protocol through the package: a chart capped at 800 bars gives the level table's
     levels of the whole history on every bar; a change of symbol starts over."""
 
     SETTINGS = dict(pointSize=0.00001, distanceScale=10, line0Period=20, line0Method=1,
@@ -199,7 +217,7 @@ class Protocol(unittest.TestCase):
         lib = valdrem.load(LIB)
         for use_numpy in KINDS:
             bars = valdrem.read_history(HISTORY, numpy=use_numpy).window(0, 2000)
-            reference = valdrem.Engine(lib, **self.SETTINGS).replay(bars)
+            reference = valdrem.Engine(lib, **self.SETTINGS).level_table(bars)
             engine = valdrem.Engine(lib, **self.SETTINGS)
             chart = valdrem.Chart(engine, "EURUSD", 60)
             for last in range(2, len(bars) + 1):

@@ -162,7 +162,14 @@ class Sample(unittest.TestCase):
         self.assertEqual(self.full_code, 0, self.full_err)
         rounded, full = read_csv(self.csv), read_csv(self.full)
         self.assertEqual(len(full), len(rounded))
-        digits = {name: 2 for name in ("rsi0", "rsi1")}
+        # The kinds of the engine's columns, from its header; the replay's own columns besides
+        # the exits are the time and the signals.
+        constants = generate_constants.parse_all()
+        kinds = {name: k for name, k, _ in next(c.value for c in constants
+                                                if c.qualified == "Column::kColumns")}
+        kind = {c.name: c.value for c in constants if c.namespace == "ColumnKind"}
+        exact = {"time", "buySignal", "sellSignal"} | {
+            name for name, k in kinds.items() if k == kind["kStatus"]}
         longest = 0
         for r, f in zip(rounded[::50], full[::50]):
             for name, cell in f.items():
@@ -171,10 +178,11 @@ class Sample(unittest.TestCase):
                     self.assertEqual(";".join("%s:%s:%.5f:%s" % (i, side, float(price), points)
                                               for i, side, price, points in exits), r[name])
                     continue
-                if name in ("time", "status", "buySignal", "sellSignal") or cell == "":
+                if name in exact or cell == "":
                     self.assertEqual(cell, r[name], name)
                     continue
-                self.assertEqual("%.*f" % (digits.get(name, 5), float(cell)), r[name], name)
+                digits = 2 if kinds.get(name) == kind["kRsi"] else 5
+                self.assertEqual("%.*f" % (digits, float(cell)), r[name], name)
                 longest = max(longest, len(cell.replace("-", "").replace(".", "").lstrip("0")))
         self.assertGreater(longest, 12)  # more digits than the rounded table has
 

@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "settings_text.h"
 #include "simulate.h"
+#include "table.h"
 
 namespace {
 
@@ -66,30 +67,19 @@ Replay::Settings SettingsFor(int method, const std::string& changes = "") {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The levels of a row of the table with their column names: everything the engine gave for the
-// bar except the exits of the orders (which depend on the orders the run opened).
-std::vector<std::pair<const char*, double>> Levels(const Replay::BarRecord& r) {
-  return {{"status", r.status},
-          {"line0", r.line[0]},
-          {"line1", r.line[1]},
-          {"band0Lower", r.bandLevels[0]},
-          {"band0Upper", r.bandLevels[1]},
-          {"band1Lower", r.bandLevels[2]},
-          {"band1Upper", r.bandLevels[3]},
-          {"rsi0", r.rsi[0]},
-          {"rsi1", r.rsi[1]},
-          {"rsi0Lower", r.rsiLevels[0]},
-          {"rsi0Upper", r.rsiLevels[1]},
-          {"rsi1Lower", r.rsiLevels[2]},
-          {"rsi1Upper", r.rsiLevels[3]},
-          {"limitLower", r.limitLevels[0]},
-          {"limitUpper", r.limitLevels[1]},
-          {"breakoutUpper", r.breakoutLevels[0]},
-          {"breakoutLower", r.breakoutLevels[1]},
-          {"buySignal", r.buySignal ? 1.0 : 0.0},
-          {"sellSignal", r.sellSignal ? 1.0 : 0.0},
-          {"buyPending", r.buyPending},
-          {"sellPending", r.sellPending}};
+// The levels of a row of the table with their column names: every column of the table (table.h)
+// but the bar's time and prices (compared whole) and the exits of the orders (which depend on the
+// orders the run opened).
+std::vector<std::pair<std::string, double>> Levels(const Replay::BarRecord& r) {
+  std::vector<std::pair<std::string, double>> levels;
+  for (const Replay::TableColumn& c : Replay::TableColumns()) {
+    if (c.kind == Replay::CellKind::kTime || c.kind == Replay::CellKind::kPrice ||
+        c.kind == Replay::CellKind::kExits) {
+      continue;
+    }
+    levels.emplace_back(c.name, Replay::CellValue(r, c));
+  }
+  return levels;
 }
 
 // The first column in which two rows differ in a bit, or "" when they are the same. With

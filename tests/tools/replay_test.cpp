@@ -16,6 +16,7 @@
 
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
+#include "engine/level_table.h"
 #include "history.h"
 #include "line_reader.h"
 #include "report.h"
@@ -23,6 +24,7 @@
 #include "settings.h"
 #include "settings_text.h"
 #include "simulate.h"
+#include "table.h"
 #include "trades.h"
 
 namespace {
@@ -520,7 +522,7 @@ TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
     const auto& r = result.bars[i];
     EXPECT_EQ(+r.bar.time, +history[i].time);
     EXPECT_EQ(+r.bar.close, +history[i].close);
-    EXPECT_EQ(r.status, i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
+    EXPECT_EQ(r.Status(), i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
   }
 }
 
@@ -536,11 +538,13 @@ TEST(ReplayRun, LastBarLevelsAreThoseOfTheWholeHistory) {
   std::copy(settings.symbolReals.begin(), settings.symbolReals.end(), fresh.symbolReals.begin());
   Invoke(fresh.Blocks(), Mode::kUpdate, history.data(), static_cast<int>(history.size()));
   const auto& last = result.bars.back();
-  EXPECT_EQ(last.limitLevels[0], fresh.limitLevels[0]);
-  EXPECT_EQ(last.limitLevels[1], fresh.limitLevels[1]);
-  EXPECT_EQ(last.breakoutLevels[0], fresh.breakoutLevels[0]);
-  EXPECT_EQ(last.breakoutLevels[1], fresh.breakoutLevels[1]);
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(last.bandLevels[k], fresh.bandLevels[k], 1e-9) << k;
+  EXPECT_EQ(last.Level(Column::kLimitLower), fresh.limitLevels[0]);
+  EXPECT_EQ(last.Level(Column::kLimitUpper), fresh.limitLevels[1]);
+  EXPECT_EQ(last.Level(Column::kBreakoutUpper), fresh.breakoutLevels[0]);
+  EXPECT_EQ(last.Level(Column::kBreakoutLower), fresh.breakoutLevels[1]);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(last.Level(Column::kBand0Lower + k), fresh.bandLevels[k], 1e-9) << k;
+  }
   EXPECT_GT(fresh.limitLevels[0], 0.0);
   EXPECT_GT(fresh.breakoutLevels[0], fresh.breakoutLevels[1]);
 }
@@ -557,7 +561,7 @@ TEST(ReplayRun, OrdersAreTheSampleTradingAtThePendingPrices) {
   for (const auto& t : result.trades) {
     const auto& opened = result.bars[static_cast<std::size_t>(t.openBar)];
     EXPECT_FALSE(opened.warmUp) << t.id;
-    EXPECT_EQ(opened.status, Status::kOk) << t.id;
+    EXPECT_EQ(opened.Status(), Status::kOk) << t.id;
     if (t.closeBar < 0) {
       EXPECT_EQ(t.closeReason, Replay::CloseReason::kOpen) << t.id;
       continue;
@@ -626,8 +630,8 @@ TEST(ReplaySettings, WarningsSayWhatTheEngineDoes) {
   const auto all = [](const Replay::ReplayResult& r, auto holds) {
     return std::all_of(r.bars.begin(), r.bars.end(), holds);
   };
-  const auto zeroes = [](auto values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
+  const auto none = [](const Record& b, std::initializer_list<int> columns) {
+    return std::all_of(columns.begin(), columns.end(), [&](int c) { return b.Level(c) == 0.0; });
   };
   const struct {
     std::string setting;
@@ -635,37 +639,44 @@ TEST(ReplaySettings, WarningsSayWhatTheEngineDoes) {
   } cases[] = {
       {"line0Method = 7\n",  // line 0 stays as it is: no values, no band levels
        [&](const auto& r) {
-         return all(r, [](const Record& b) {
-           return b.line[0] == 0.0 && b.bandLevels[0] == 0.0 && b.bandLevels[1] == 0.0;
+         return all(r, [&](const Record& b) {
+           return none(b, {Column::kLine0, Column::kBand0Lower, Column::kBand0Upper});
          });
        }},
       {"line1Price = 9\n",  // every price is 0.0: no values, no band levels
        [&](const auto& r) {
-         return all(r, [](const Record& b) {
-           return b.line[1] == 0.0 && b.bandLevels[2] == 0.0 && b.bandLevels[3] == 0.0;
+         return all(r, [&](const Record& b) {
+           return none(b, {Column::kLine1, Column::kBand1Lower, Column::kBand1Upper});
          });
        }},
       {"rsi0Price = 7\n",  // its RSI stays 0 and it gives no price levels
        [&](const auto& r) {
-         return all(r, [](const Record& b) {
-           return b.rsi[0] == 0.0 && b.rsiLevels[0] == 0.0 && b.rsiLevels[1] == 0.0;
+         return all(r, [&](const Record& b) {
+           return none(b, {Column::kRsi0, Column::kRsi0Lower, Column::kRsi0Upper});
          });
        }},
       {"rsi1Threshold = -30\n",  // no price levels
        [&](const auto& r) {
-         return all(r,
-                    [](const Record& b) { return b.rsiLevels[2] == 0.0 && b.rsiLevels[3] == 0.0; });
+         return all(r, [&](const Record& b) {
+           return none(b, {Column::kRsi1Lower, Column::kRsi1Upper});
+         });
        }},
       {"line0LowerDistance = -5\n",  // the lower band is off, the upper one is not
        [&](const auto& r) {
-         return all(r, [](const Record& b) { return b.bandLevels[0] == 0.0; }) &&
-                r.bars.back().bandLevels[1] > 0.0;
+         return all(r, [&](const Record& b) { return none(b, {Column::kBand0Lower}); }) &&
+                r.bars.back().Level(Column::kBand0Upper) > 0.0;
        }},
       {"holdA = 1\n",  // no line, band, channel or RSI level
        [&](const auto& r) {
-         return all(r, [&](const Record& b) {
-           return zeroes(b.line) && zeroes(b.bandLevels) && zeroes(b.rsi) && zeroes(b.rsiLevels) &&
-                  zeroes(b.limitLevels) && zeroes(b.breakoutLevels);
+         // Every column of the level table that mode 0 computes: the lines, RSI values, levels.
+         return all(r, [](const Record& b) {
+           for (int c = 0; c < Column::kCount; ++c) {
+             const int kind = Column::kColumns[c].kind;
+             if ((kind == ColumnKind::kLevel || kind == ColumnKind::kRsi) && b.Level(c) != 0.0) {
+               return false;
+             }
+           }
+           return true;
          });
        }},
       {"exitMethod = 20\n",  // the exit distance is the lower bound: 5 units of 10 points
@@ -846,30 +857,35 @@ TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
     while (std::getline(ss, cell, ',')) out.push_back(cell);
     return out;
   };
+  const std::vector<Replay::TableColumn>& columns = Replay::TableColumns();
+  using Kind = Replay::CellKind;
+  int numbers = 0;
   for (const auto& r : result.bars) {
     ASSERT_TRUE(std::getline(in, line));
     ASSERT_TRUE(std::getline(inRounded, lineRounded));
     const auto c = cells(line);
     const auto cr = cells(lineRounded);
-    ASSERT_GE(c.size(), 26u);
-    // Columns 6 and 7 are the lines, 12 and 13 the RSI values, 14 to 21 the levels.
-    const double values[] = {r.line[0],      r.line[1],      r.rsi[0],        r.rsi[1],
-                             r.rsiLevels[0], r.rsiLevels[3], r.bandLevels[1], r.breakoutLevels[1]};
-    const std::size_t columns[] = {6, 7, 12, 13, 14, 17, 9, 21};
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::string& cell = c[columns[k]];
-      if (values[k] == 0.0) {
-        EXPECT_EQ(cell, "");
+    ASSERT_GE(c.size(), columns.size() - 1);  // the exits may be an empty last cell
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const Kind kind = columns[k].kind;
+      if (kind != Kind::kPrice && kind != Kind::kLevel && kind != Kind::kRsi &&
+          kind != Kind::kPending) {
         continue;
       }
-      EXPECT_EQ(std::strtod(cell.c_str(), nullptr), values[k]) << cell;
+      const double value = Replay::CellValue(r, columns[k]);
+      if (value == 0.0 && kind != Kind::kPrice) {  // no level: an empty cell
+        EXPECT_EQ(c[k], "") << columns[k].name;
+        continue;
+      }
+      ++numbers;
+      EXPECT_EQ(std::strtod(c[k].c_str(), nullptr), value) << columns[k].name << " " << c[k];
       // The default table is the same value rounded: to 2 decimals for RSI values, else 5.
       char text[64];
-      std::snprintf(text, sizeof text, "%.*f", columns[k] == 12 || columns[k] == 13 ? 2 : 5,
-                    values[k]);
-      EXPECT_EQ(cr[columns[k]], text);
+      std::snprintf(text, sizeof text, "%.*f", kind == Kind::kRsi ? 2 : 5, value);
+      EXPECT_EQ(cr[k], text) << columns[k].name;
     }
   }
+  EXPECT_GT(numbers, 120 * 20);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "chart_model.h"
 #include "chart_page.h"
+#include "engine/level_table.h"
+#include "table.h"
 
 namespace Replay {
 
@@ -75,6 +77,35 @@ std::string Thresholds(const Settings& settings, int k) {
   return "[" + std::to_string(levels[0]) + "," + std::to_string(levels[1]) + "]";
 }
 
+// A cell of the table as the page's data holds it: times in seconds, numbers with the table's
+// decimals (null where not finite), the exits as [id, side, level, points] lists.
+std::string JsonCell(const BarRecord& r, const TableColumn& column, const PageData& d) {
+  const double v = CellValue(r, column);
+  switch (column.kind) {
+    case CellKind::kTime:
+      return std::to_string(r.bar.time);
+    case CellKind::kStatus:
+      return std::to_string(r.Status());
+    case CellKind::kRsi:
+      return JsonNumber(v, 2);
+    case CellKind::kSignal:
+      return v == 1.0 ? "1" : "0";
+    case CellKind::kPrice:
+    case CellKind::kLevel:
+    case CellKind::kPending:
+      return d.Price(v);
+    case CellKind::kExits:
+      break;
+  }
+  std::string list = "[";
+  for (std::size_t i = 0; i < r.exits.size(); ++i) {
+    const OrderExit& e = r.exits[i];
+    list += (i ? ",[" : "[") + std::to_string(e.id) + ',' + std::to_string(e.side) + ',' +
+            d.Price(e.exitLevel) + ',' + std::to_string(e.exitPoints) + ']';
+  }
+  return list + "]";
+}
+
 void WriteData(std::ostream& out, const ReplayResult& result, const Settings& settings,
                const HtmlChartOptions& options) {
   out << "{\"title\":" << JsonText(options.title) << ",\n\"digits\":" << options.digits
@@ -90,44 +121,19 @@ void WriteData(std::ostream& out, const ReplayResult& result, const Settings& se
   WriteSeries(out, "rsi", RsiSeries());
   out << "},\n\"thresholds\":[" << Thresholds(settings, 0) << ',' << Thresholds(settings, 1) << ']';
 
-  // One array per column of the replay's table, under the table's names.
+  // The table's columns (table.h) for the read-out, then one array per column under its name.
+  const std::vector<TableColumn>& columns = TableColumns();
+  out << ",\n\"priceRatio\":" << Engine::PriceRule::kMarketRatio << ",\n\"columns\":[";
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    out << (c ? "," : "") << "{\"name\":" << JsonText(columns[c].name)
+        << ",\"kind\":" << JsonText(KindName(columns[c].kind))
+        << ",\"group\":" << JsonText(columns[c].group) << '}';
+  }
+  out << ']';
   PageData d(out, result, options.digits);
-  d.Column("time", [](const BarRecord& r) { return std::to_string(r.bar.time); });
-  d.Column("open", [&](const BarRecord& r) { return d.Price(r.bar.open); });
-  d.Column("high", [&](const BarRecord& r) { return d.Price(r.bar.high); });
-  d.Column("low", [&](const BarRecord& r) { return d.Price(r.bar.low); });
-  d.Column("close", [&](const BarRecord& r) { return d.Price(r.bar.close); });
-  d.Column("status", [](const BarRecord& r) { return std::to_string(r.status); });
-  d.Column("line0", [&](const BarRecord& r) { return d.Price(r.line[0]); });
-  d.Column("line1", [&](const BarRecord& r) { return d.Price(r.line[1]); });
-  const char* const bands[] = {"band0Lower", "band0Upper", "band1Lower", "band1Upper"};
-  for (int k = 0; k < 4; ++k) {
-    d.Column(bands[k], [&](const BarRecord& r) { return d.Price(r.bandLevels[k]); });
+  for (const TableColumn& column : columns) {
+    d.Column(column.name.c_str(), [&](const BarRecord& r) { return JsonCell(r, column, d); });
   }
-  d.Column("rsi0", [](const BarRecord& r) { return JsonNumber(r.rsi[0], 2); });
-  d.Column("rsi1", [](const BarRecord& r) { return JsonNumber(r.rsi[1], 2); });
-  const char* const rsiLevels[] = {"rsi0Lower", "rsi0Upper", "rsi1Lower", "rsi1Upper"};
-  for (int k = 0; k < 4; ++k) {
-    d.Column(rsiLevels[k], [&](const BarRecord& r) { return d.Price(r.rsiLevels[k]); });
-  }
-  d.Column("limitLower", [&](const BarRecord& r) { return d.Price(r.limitLevels[0]); });
-  d.Column("limitUpper", [&](const BarRecord& r) { return d.Price(r.limitLevels[1]); });
-  d.Column("breakoutUpper", [&](const BarRecord& r) { return d.Price(r.breakoutLevels[0]); });
-  d.Column("breakoutLower", [&](const BarRecord& r) { return d.Price(r.breakoutLevels[1]); });
-  d.Column("buySignal", [](const BarRecord& r) { return std::string(r.buySignal ? "1" : "0"); });
-  d.Column("sellSignal", [](const BarRecord& r) { return std::string(r.sellSignal ? "1" : "0"); });
-  d.Column("buyPending", [&](const BarRecord& r) { return d.Price(r.buyPending); });
-  d.Column("sellPending", [&](const BarRecord& r) { return d.Price(r.sellPending); });
-  // The exit level of every order open at the bar's last tick: [id, side, level, points].
-  d.Column("exits", [&](const BarRecord& r) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < r.exits.size(); ++i) {
-      const OrderExit& e = r.exits[i];
-      list += (i ? ",[" : "[") + std::to_string(e.id) + ',' + std::to_string(e.side) + ',' +
-              d.Price(e.exitLevel) + ',' + std::to_string(e.exitPoints) + ']';
-    }
-    return list + "]";
-  });
   out << ",\n\"trades\":[";
   // [id, side, open bar, open price, close bar (-1 while open), close price, closed at the exit]
   for (std::size_t i = 0; i < result.trades.size(); ++i) {

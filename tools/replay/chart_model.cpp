@@ -24,8 +24,8 @@ const std::vector<ChartSeries>& PriceSeries() {
       {"rsiLevels1", "RSI 1 price levels", "#b8860b"},
       {"limit", "limit levels", "#16a085"},
       {"breakout", "breakout channel", "#34495e"},
-      {"buyPending", "buy pending price", "#0097a7"},
-      {"sellPending", "sell pending price", "#d81b60"},
+      {"pendingBuy", "buy pending price", "#0097a7"},
+      {"pendingSell", "sell pending price", "#d81b60"},
       {"exitBuy", "exit level of a buy", "#2e7d32"},
       {"exitSell", "exit level of a sell", "#c62828"},
       {"entryBuy", "buy order opens", "#2e7d32"},
@@ -263,10 +263,6 @@ int StepDecimals(double step) {
   if (!(step > 0.0) || !std::isfinite(step)) return 0;
   const int decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   return decimals < 0 ? 0 : decimals;
-}
-
-bool IsPendingPrice(double v, double close) {
-  return IsLevel(v) && close > 0.0 && v > close * 0.5 && v < close * 2.0;
 }
 
 bool TradeWon(const Trade& trade, double closePrice) {

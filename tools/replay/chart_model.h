@@ -44,10 +44,6 @@ double RoundStep(double span, int ticks);
 // Decimals that show every multiple of a round step exactly (0.0005 -> 4, 20 -> 0).
 int StepDecimals(double step);
 
-// A pending price is a price only where the side has a level; otherwise the engine answers a few
-// points (the offsets alone). Taken as a price: a level within a factor of two of the bar's close.
-bool IsPendingPrice(double v, double close);
-
 // Whether a closed order won: it closed beyond its open price on its side.
 bool TradeWon(const Trade& trade, double closePrice);
 

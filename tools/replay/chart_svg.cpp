@@ -10,6 +10,7 @@
 
 #include "chart_model.h"
 #include "engine/layout.h"
+#include "engine/level_table.h"
 #include "history.h"
 
 namespace Replay {
@@ -71,6 +72,13 @@ std::string Stroke(const std::string& key) {
 }
 
 // Drawing area of one panel.
+// The levels that widen the price panel's range where they come near the candles, besides the
+// exit levels and the pending prices (the lines lie between their bands).
+constexpr int kRangeLevels[] = {
+    Column::kBand0Lower, Column::kBand0Upper, Column::kBand1Lower,    Column::kBand1Upper,
+    Column::kRsi0Lower,  Column::kRsi0Upper,  Column::kRsi1Lower,     Column::kRsi1Upper,
+    Column::kLimitLower, Column::kLimitUpper, Column::kBreakoutUpper, Column::kBreakoutLower};
+
 struct Panel {
   double left, top, width, height;
   double lo, hi;  // value range, bottom to top
@@ -196,13 +204,11 @@ class ChartWriter {
     };
     for (std::size_t i = m_first; i < m_total; ++i) {
       const BarRecord& r = m_bars[i];
-      for (double v : r.bandLevels) widen(v);
-      for (double v : r.rsiLevels) widen(v);
-      for (double v : r.limitLevels) widen(v);
-      for (double v : r.breakoutLevels) widen(v);
+      for (const int c : kRangeLevels) widen(r.Level(c));
       for (const OrderExit& e : r.exits) widen(e.exitLevel);
-      if (IsPendingPrice(r.buyPending, r.bar.close)) widen(r.buyPending);
-      if (IsPendingPrice(r.sellPending, r.bar.close)) widen(r.sellPending);
+      for (const int c : {Column::kPendingBuy, Column::kPendingSell}) {
+        if (IsPrice(r.Level(c), r.bar.close)) widen(r.Level(c));
+      }
     }
     if (hi - lo < 1e-9 * std::max(1.0, std::fabs(hi))) {
       const double pad = std::max(std::fabs(hi) * 0.001, 1e-6);
@@ -272,7 +278,7 @@ class ChartWriter {
              "h7z\" fill=\"" +
              colour + "\"/>";
     }
-    if (key == "buyPending" || key == "sellPending") {
+    if (key == "pendingBuy" || key == "pendingSell") {
       return "<path d=\"M0 3 h9 v-6 h9 v6 h8\" " + Stroke(key) + "/>";
     }
     return "<line x2=\"26\" " + Stroke(key) + "/>";
@@ -403,14 +409,14 @@ class ChartWriter {
     const auto& B = m_bars;
     for (int k = 0; k < 2; ++k) {
       const std::string n = std::to_string(k);
-      Series(m_price, "line" + n, [&](std::size_t i) { return B[i].line[k]; });
+      const auto column = [&](int c) { return [&B, c](std::size_t i) { return B[i].Level(c); }; };
+      Series(m_price, "line" + n, column(Column::kLine0 + k));
       for (int side = 0; side < 2; ++side) {
-        Series(m_price, "band" + n, [&](std::size_t i) { return B[i].bandLevels[2 * k + side]; });
-        Series(m_price, "rsiLevels" + n,
-               [&](std::size_t i) { return B[i].rsiLevels[2 * k + side]; });
+        Series(m_price, "band" + n, column(Column::kBand0Lower + 2 * k + side));
+        Series(m_price, "rsiLevels" + n, column(Column::kRsi0Lower + 2 * k + side));
       }
-      Series(m_price, "limit", [&](std::size_t i) { return B[i].limitLevels[k]; });
-      Series(m_price, "breakout", [&](std::size_t i) { return B[i].breakoutLevels[k]; });
+      Series(m_price, "limit", column(Column::kLimitLower + k));
+      Series(m_price, "breakout", column(Column::kBreakoutUpper + k));
     }
   }
 
@@ -418,14 +424,14 @@ class ChartWriter {
   // price from the engine, and nothing is drawn.
   void WritePending() {
     const auto& B = m_bars;
-    const auto write = [&](const char* key, double BarRecord::*field) {
+    const auto write = [&](const char* key, int column) {
       WritePath(key, PathData(m_price, key, m_first, m_total, true, [&](std::size_t i) {
-                  const double v = B[i].*field;
-                  return IsPendingPrice(v, B[i].bar.close) ? v : 0.0;
+                  const double v = B[i].Level(column);
+                  return IsPrice(v, B[i].bar.close) ? v : 0.0;
                 }));
     };
-    write("buyPending", &BarRecord::buyPending);
-    write("sellPending", &BarRecord::sellPending);
+    write("pendingBuy", Column::kPendingBuy);
+    write("pendingSell", Column::kPendingSell);
   }
 
   // Each order: a mark where it opens, its exit level (mode 3) bar by bar while it is open, and
@@ -521,8 +527,8 @@ class ChartWriter {
       }
     }
     const auto& B = m_bars;
-    Series(m_rsi, "rsi0", [&](std::size_t i) { return B[i].rsi[0]; });
-    Series(m_rsi, "rsi1", [&](std::size_t i) { return B[i].rsi[1]; });
+    Series(m_rsi, "rsi0", [&](std::size_t i) { return B[i].Level(Column::kRsi0); });
+    Series(m_rsi, "rsi1", [&](std::size_t i) { return B[i].Level(Column::kRsi1); });
   }
 
   std::ostream& m_out;

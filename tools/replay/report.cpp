@@ -5,6 +5,7 @@
 
 #include "engine/layout.h"
 #include "history.h"
+#include "table.h"
 
 namespace Replay {
 
@@ -16,26 +17,46 @@ int PriceDigits(double pointSize) {
   return std::clamp(digits, 0, 8);
 }
 
+namespace {
+
+std::string CsvCell(const BarRecord& r, const TableColumn& column, const NumberFormat& format) {
+  const double v = CellValue(r, column);
+  switch (column.kind) {
+    case CellKind::kTime:
+      return FormatTime(r.bar.time);
+    case CellKind::kPrice:
+      return format.Price(v);
+    case CellKind::kStatus:
+      return std::to_string(r.Status());
+    case CellKind::kLevel:
+    case CellKind::kPending:
+      return format.Level(v);
+    case CellKind::kRsi:
+      return format.RsiLevel(v);
+    case CellKind::kSignal:
+      return v == 1.0 ? "1" : "0";
+    case CellKind::kExits:
+      break;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < r.exits.size(); ++i) {
+    const OrderExit& e = r.exits[i];
+    text += (i ? ";" : "") + std::to_string(e.id) + ':' +
+            (e.side == OrderType::kBuy ? "buy" : "sell") + ':' + format.Level(e.exitLevel) + ':' +
+            std::to_string(e.exitPoints);
+  }
+  return text;
+}
+
+}  // namespace
+
 void WriteBarsCsv(std::ostream& out, const ReplayResult& result, const NumberFormat& format) {
-  out << "time,open,high,low,close,status,line0,line1,band0Lower,band0Upper,band1Lower,"
-         "band1Upper,rsi0,rsi1,rsi0Lower,rsi0Upper,rsi1Lower,rsi1Upper,limitLower,limitUpper,"
-         "breakoutUpper,breakoutLower,buySignal,sellSignal,buyPending,sellPending,exits\n";
+  const std::vector<TableColumn>& columns = TableColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) out << (c ? "," : "") << columns[c].name;
+  out << '\n';
   for (const BarRecord& r : result.bars) {
-    out << FormatTime(r.bar.time) << ',' << format.Price(r.bar.open) << ','
-        << format.Price(r.bar.high) << ',' << format.Price(r.bar.low) << ','
-        << format.Price(r.bar.close) << ',' << r.status;
-    for (double v : r.line) out << ',' << format.Level(v);
-    for (double v : r.bandLevels) out << ',' << format.Level(v);
-    for (double v : r.rsi) out << ',' << format.RsiLevel(v);
-    for (double v : r.rsiLevels) out << ',' << format.Level(v);
-    for (double v : r.limitLevels) out << ',' << format.Level(v);
-    for (double v : r.breakoutLevels) out << ',' << format.Level(v);
-    out << ',' << (r.buySignal ? 1 : 0) << ',' << (r.sellSignal ? 1 : 0) << ','
-        << format.Level(r.buyPending) << ',' << format.Level(r.sellPending) << ',';
-    for (std::size_t i = 0; i < r.exits.size(); ++i) {
-      const OrderExit& e = r.exits[i];
-      out << (i ? ";" : "") << e.id << ':' << (e.side == OrderType::kBuy ? "buy" : "sell") << ':'
-          << format.Level(e.exitLevel) << ':' << e.exitPoints;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      out << (c ? "," : "") << CsvCell(r, columns[c], format);
     }
     out << '\n';
   }

@@ -111,7 +111,8 @@ class Replayer {
     m_pastWarmUp = m_pastWarmUp || open;
     m_record.exits.clear();
     m_trader.Plan(
-        tick.time, tick.price, open ? m_record.buyPending : 0.0, open ? m_record.sellPending : 0.0,
+        tick.time, tick.price, open ? m_record.Level(Column::kPendingBuy) : 0.0,
+        open ? m_record.Level(Column::kPendingSell) : 0.0,
         [&](int index) { return ExitLevel(index, tick); }, m_result.trades);
   }
 
@@ -120,8 +121,11 @@ class Replayer {
     m_record.bar = full;
     m_record.warmUp = !m_pastWarmUp;
     m_result.warmUpBars += m_record.warmUp ? 1 : 0;
-    RecordLevels();
-    if (m_record.status == Status::kShortHistory) ++m_result.shortHistoryBars;
+    // The lines at shift 0 and the levels, as the bar's last mode-0 call left them.
+    RecordLevels(m_record.levels.data(), m_status, m_blocks.lineBuffers, m_blocks.rsiBuffers,
+                 m_blocks.bandLevels, m_blocks.rsiLevels, m_blocks.limitLevels,
+                 m_blocks.breakoutLevels);
+    if (m_record.Status() == Status::kShortHistory) ++m_result.shortHistoryBars;
     m_result.buySignalBars += m_record.buySignal ? 1 : 0;
     m_result.sellSignalBars += m_record.sellSignal ? 1 : 0;
     m_result.bars.push_back(std::move(m_record));
@@ -172,14 +176,14 @@ class Replayer {
     m_blocks.SymbolTime(0, SymbolTimes::kRegimeClock) = tick.time;
     m_blocks.SymbolTime(0, SymbolTimes::kSymbolClock) = tick.time;
     Call(Mode::kUpdate, tick);
-    m_record.status = m_blocks.Status();
+    m_status = m_blocks.Status();
     Signals signals;
     signals.buy = Call(Mode::kEntrySignal, tick, OrderType::kBuy) == 1.0;
     signals.sell = Call(Mode::kEntrySignal, tick, OrderType::kSell) == 1.0;
     m_record.buySignal |= signals.buy;
     m_record.sellSignal |= signals.sell;
-    m_record.buyPending = Call(Mode::kPendingPrice, tick, OrderType::kBuy);
-    m_record.sellPending = Call(Mode::kPendingPrice, tick, OrderType::kSell);
+    m_record.levels[Column::kPendingBuy] = Call(Mode::kPendingPrice, tick, OrderType::kBuy);
+    m_record.levels[Column::kPendingSell] = Call(Mode::kPendingPrice, tick, OrderType::kSell);
     return signals;
   }
 
@@ -214,20 +218,6 @@ class Replayer {
     return p;
   }
 
-  // The lines at shift 0 and the levels, as the bar's last mode-0 call left them.
-  void RecordLevels() {
-    for (int k = 0; k < Layout::kLineCount; ++k) {
-      const std::size_t start = static_cast<std::size_t>(k) * Layout::kLineLength;
-      m_record.line[static_cast<std::size_t>(k)] = m_storage.lineBuffers[start];
-      m_record.rsi[static_cast<std::size_t>(k)] = m_storage.rsiBuffers[start];
-    }
-    std::copy_n(m_blocks.bandLevels, Layout::kBandLevelCount, m_record.bandLevels.begin());
-    std::copy_n(m_blocks.rsiLevels, Layout::kRsiLevelCount, m_record.rsiLevels.begin());
-    std::copy_n(m_blocks.limitLevels, Layout::kLimitLevelCount, m_record.limitLevels.begin());
-    std::copy_n(m_blocks.breakoutLevels, Layout::kBreakoutLevelCount,
-                m_record.breakoutLevels.begin());
-  }
-
   const ReplayOptions m_options;
   const std::int32_t m_regimeStart;
   const OrderGate m_gate;
@@ -235,6 +225,7 @@ class Replayer {
   CallerBlocks& m_blocks;
   SampleTrader m_trader;
   BarRecord m_record;         // the bar being replayed
+  int m_status = 0;           // the status code of the last mode-0 call
   bool m_pastWarmUp = false;  // an order could open on some tick so far
   Sync::Follower<RateInfo> m_follower;
   ReplayResult m_result;

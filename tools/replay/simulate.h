@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/level_table.h"
 #include "settings.h"
 
 namespace Replay {
@@ -82,19 +83,16 @@ bool IsLevel(double v);
 // The state after the last tick of a bar, and what happened during its ticks.
 struct BarRecord {
   RateInfo bar{};
-  int status = 0;                          // status code of the last mode-0 call
-  std::array<double, 2> line{};            // moving-average lines 0 and 1 at shift 0
-  std::array<double, 4> bandLevels{};      // lower, upper of line 0; lower, upper of line 1
-  std::array<double, 2> rsi{};             // RSI lines 0 and 1 at shift 0
-  std::array<double, 4> rsiLevels{};       // lower, upper of RSI line 0; lower, upper of line 1
-  std::array<double, 2> limitLevels{};     // lower, upper
-  std::array<double, 2> breakoutLevels{};  // upper, lower
-  bool buySignal = false;                  // mode 1 answered 1.0 on one of the bar's ticks
+  // The engine's level table for the bar (engine/level_table.h): its last tick's mode-0 call
+  // (status, lines and levels) and mode-2 answers (as the engine gave them, prices or not).
+  std::array<double, Engine::Column::kCount> levels{};
+  bool buySignal = false;  // mode 1 answered 1.0 on one of the bar's ticks
   bool sellSignal = false;
-  double buyPending = 0.0;  // mode 2 at the last tick
-  double sellPending = 0.0;
   std::vector<OrderExit> exits;  // mode 3 for each order open at the last tick
   bool warmUp = false;           // no tick of this bar or an earlier one could open an order
+
+  double Level(int column) const { return levels[static_cast<std::size_t>(column)]; }
+  int Status() const { return static_cast<int>(Level(Engine::Column::kStatus)); }
 };
 
 // A tick on which the caller protocol loaded the chart's history from scratch, with the engine's

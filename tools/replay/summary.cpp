@@ -49,18 +49,15 @@ void WriteWarmUp(std::ostream& out, const ReplayResult& result, const Settings& 
 
 // How often each level was there: a level that never appears is switched off by the settings.
 void WriteLevelShares(std::ostream& out, const ReplayResult& result) {
-  const auto share = [&](auto pick) {
+  const auto share = [&](int column) {
     std::size_t n = 0;
-    for (const BarRecord& r : result.bars) n += IsLevel(pick(r)) ? 1 : 0;
+    for (const BarRecord& r : result.bars) n += IsLevel(r.Level(column)) ? 1 : 0;
     return Fixed(100.0 * static_cast<double>(n) / static_cast<double>(result.bars.size()), 0) + "%";
   };
-  out << "bars with levels: bands line 0 "
-      << share([](const BarRecord& r) { return r.bandLevels[0]; }) << ", line 1 "
-      << share([](const BarRecord& r) { return r.bandLevels[2]; }) << "; RSI levels line 0 "
-      << share([](const BarRecord& r) { return r.rsiLevels[0]; }) << ", line 1 "
-      << share([](const BarRecord& r) { return r.rsiLevels[2]; }) << "; limit "
-      << share([](const BarRecord& r) { return r.limitLevels[0]; }) << "; breakout "
-      << share([](const BarRecord& r) { return r.breakoutLevels[0]; }) << '\n';
+  out << "bars with levels: bands line 0 " << share(Column::kBand0Lower) << ", line 1 "
+      << share(Column::kBand1Lower) << "; RSI levels line 0 " << share(Column::kRsi0Lower)
+      << ", line 1 " << share(Column::kRsi1Lower) << "; limit " << share(Column::kLimitLower)
+      << "; breakout " << share(Column::kBreakoutUpper) << '\n';
 }
 
 std::string Signed(double v) { return (v >= 0 ? "+" : "") + Fixed(v); }

@@ -133,11 +133,6 @@ async function pointAt(page, i) {
   return { x, y: box.y + box.height * 0.3 };
 }
 
-const COLUMNS = ["time", "open", "high", "low", "close", "status", "line0", "line1", "band0Lower",
-  "band0Upper", "band1Lower", "band1Upper", "rsi0", "rsi1", "rsi0Lower", "rsi0Upper", "rsi1Lower",
-  "rsi1Upper", "limitLower", "limitUpper", "breakoutUpper", "breakoutLower", "buySignal",
-  "sellSignal", "buyPending", "sellPending", "exits"];
-
 const sample = await open(out("eurusd_h1.html"));
 
 await check("the sample page loads without console errors and asks for nothing", async () => {
@@ -158,11 +153,9 @@ await check("the read-out at the bar under the cursor shows the table's row", as
   for (const i of bars) {
     await pointAt(sample.page, i);
     const shown = await readout(sample.page);
-    for (const c of COLUMNS) assert.ok(c in table[i], "the table has no column " + c);
-    for (const c of COLUMNS) assert.equal(shown[c], table[i][c], "bar " + i + ", " + c);
-    for (const c of Object.keys(table[i])) {
-      if (c in shown) assert.equal(shown[c], table[i][c], "bar " + i + ", " + c);
-    }
+    // Every column of the table, and nothing else.
+    assert.deepEqual(Object.keys(shown).sort(), Object.keys(table[i]).sort());
+    for (const c of Object.keys(table[i])) assert.equal(shown[c], table[i][c], "bar " + i + ", " + c);
   }
   assert.deepEqual(sample.problems, []);
 });

@@ -1,9 +1,12 @@
-// VrReplay: the engine driven bar by bar over a history as it grows, one row of levels per bar.
+// VrReplay: the engine driven bar by bar over a history as it grows, one row of the level table
+// (engine/level_table.h) per bar.
 //
 // An indicator needs a level per bar of the chart, but the engine answers for the newest bar only.
 // Replaying the history as it grew (mode 0 on the first n bars, n = firstBar + 1 up to rateCount)
 // gives each bar the levels the engine had when that bar was the newest one, and leaves the work
 // blocks exactly as a caller that followed the chart tick by tick would have them.
+
+#include "engine/level_table.h"
 
 #include <algorithm>
 #include <array>
@@ -12,20 +15,6 @@
 #include "engine/layout.h"
 #include "sync/sync.h"
 
-namespace Sync {
-
-namespace {
-
-// A mode-2 answer is a price only near the market: a side without any level answers a small value
-// made of offsets (not a price), which must not be drawn or used as an order price.
-double PriceOrNone(double value, const RateInfo& bar) {
-  return value > bar.low * 0.5 && value < bar.high * 2.0 ? value : 0.0;
-}
-
-}  // namespace
-
-}  // namespace Sync
-
 extern "C" VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
          double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,
@@ -33,14 +22,14 @@ VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* ban
          int* symbolTimes, const RateInfo* rates, int rateCount, int symbolIndex, int firstBar,
          double* levels, int levelRows) {
   using namespace Engine;
-  using namespace Sync;
+  using Sync::Result::kBadArgument;
   try {
     if (!settings || !limitLevels || !breakoutLevels || !bandLevels || !rsiLevels || !rsiBuffers ||
         !rsiLossBuffers || !rsiGainBuffers || !lineBuffers || !engineState || !symbolInts ||
         !symbolReals || !symbolTimes || !rates || rateCount < 0 || symbolIndex < 0 ||
         firstBar < 0 || firstBar > rateCount || levelRows < 0 ||
         (levels == nullptr && levelRows > 0)) {
-      return Result::kBadArgument;
+      return kBadArgument;
     }
     // Modes 0 and 2 read no order row; these stand in for the tables dllMF takes.
     std::array<int, Layout::kOrderRowLength> orderInts{};
@@ -65,23 +54,17 @@ VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* ban
       }
       const int count = bar + 1;
       call(Mode::kUpdate, count, 0);
-      row[Column::kStatus] = settings[Plain::kStatus * Layout::kSettingsSlots];
-      row[Column::kLine0] = lineBuffers[0];
-      row[Column::kLine1] = lineBuffers[Layout::kLineLength];
-      row[Column::kRsi0] = rsiBuffers[0];
-      row[Column::kRsi1] = rsiBuffers[Layout::kLineLength];
-      std::copy_n(bandLevels, Layout::kBandLevelCount, row + Column::kBand0Lower);
-      std::copy_n(rsiLevels, Layout::kRsiLevelCount, row + Column::kRsi0Lower);
-      std::copy_n(limitLevels, Layout::kLimitLevelCount, row + Column::kLimitLower);
-      std::copy_n(breakoutLevels, Layout::kBreakoutLevelCount, row + Column::kBreakoutUpper);
-      const RateInfo newest = rates[bar];
-      row[Column::kPendingBuy] =
-          PriceOrNone(call(Mode::kPendingPrice, count, OrderType::kBuy), newest);
-      row[Column::kPendingSell] =
-          PriceOrNone(call(Mode::kPendingPrice, count, OrderType::kSell), newest);
+      RecordLevels(row, settings[Plain::kStatus * Layout::kSettingsSlots], lineBuffers, rsiBuffers,
+                   bandLevels, rsiLevels, limitLevels, breakoutLevels);
+      const double market = rates[bar].close;
+      const auto priceOrNone = [market](double answer) {
+        return IsPrice(answer, market) ? answer : 0.0;
+      };
+      row[Column::kPendingBuy] = priceOrNone(call(Mode::kPendingPrice, count, OrderType::kBuy));
+      row[Column::kPendingSell] = priceOrNone(call(Mode::kPendingPrice, count, OrderType::kSell));
     }
     return last - firstBar;
   } catch (...) {
-    return Result::kBadArgument;  // nothing above throws; an exception must not reach MQL4
+    return kBadArgument;  // nothing above throws; an exception must not reach MQL4
   }
 }

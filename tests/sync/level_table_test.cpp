@@ -1,10 +1,15 @@
-// VrReplay: a row of levels per bar, as the engine had them when that bar was the newest one; in
-// chunks or tick by tick after VrSync the same table as in one call; clear answers for bad
-// arguments and never a row beyond the table.
+// VrReplay: a row of the level table per bar, as the engine had its levels when that bar was the
+// newest one; in chunks or tick by tick after VrSync the same table as in one call; clear answers
+// for bad arguments and never a row beyond the table. The rule that tells a mode-2 answer that is
+// a price.
+
+#include "engine/level_table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "api.h"
@@ -17,7 +22,7 @@ namespace SyncTest {
 namespace {
 
 using namespace Engine;
-using Sync::Column::kCount;
+using Column::kCount;
 
 constexpr int kBars = 500;
 
@@ -47,7 +52,7 @@ std::vector<double> WholeTable(int method, const std::vector<RateInfo>& rates) {
 TEST(Replay, EachRowHoldsTheLevelsOfTheEngineWhenItsBarWasTheNewest) {
   const std::vector<double> table = WholeTable(Method::kExponential, History());
   // Row 0 has no completed bar to take levels from.
-  EXPECT_EQ(table[Sync::Column::kStatus], Status::kShortHistory);
+  EXPECT_EQ(table[Column::kStatus], Status::kShortHistory);
   EXPECT_TRUE(
       std::all_of(table.begin() + 1, table.begin() + kCount, [](double v) { return v == 0.0; }));
 
@@ -61,23 +66,47 @@ TEST(Replay, EachRowHoldsTheLevelsOfTheEngineWhenItsBarWasTheNewest) {
     SCOPED_TRACE(bar);
     Invoke(b, Mode::kUpdate, History().data(), bar + 1, {}, engine);
     const double* row = &table[static_cast<std::size_t>(bar) * kCount];
-    EXPECT_EQ(row[Sync::Column::kStatus], bar + 1 < 30 ? Status::kShortHistory : Status::kOk);
-    EXPECT_EQ(row[Sync::Column::kLine0], b.lineBuffers[0]);
-    EXPECT_EQ(row[Sync::Column::kLine1], b.lineBuffers[Layout::kLineLength]);
-    EXPECT_EQ(row[Sync::Column::kRsi0], b.rsiBuffers[0]);
-    EXPECT_EQ(row[Sync::Column::kRsi1], b.rsiBuffers[Layout::kLineLength]);
-    EXPECT_TRUE(SameBytes(row + Sync::Column::kBand0Lower, b.bandLevels, 4 * sizeof(double)));
-    EXPECT_TRUE(SameBytes(row + Sync::Column::kRsi0Lower, b.rsiLevels, 4 * sizeof(double)));
-    EXPECT_TRUE(SameBytes(row + Sync::Column::kLimitLower, b.limitLevels, 2 * sizeof(double)));
-    EXPECT_TRUE(
-        SameBytes(row + Sync::Column::kBreakoutUpper, b.breakoutLevels, 2 * sizeof(double)));
+    EXPECT_EQ(row[Column::kStatus], bar + 1 < 30 ? Status::kShortHistory : Status::kOk);
+    EXPECT_EQ(row[Column::kLine0], b.lineBuffers[0]);
+    EXPECT_EQ(row[Column::kLine1], b.lineBuffers[Layout::kLineLength]);
+    EXPECT_EQ(row[Column::kRsi0], b.rsiBuffers[0]);
+    EXPECT_EQ(row[Column::kRsi1], b.rsiBuffers[Layout::kLineLength]);
+    EXPECT_TRUE(SameBytes(row + Column::kBand0Lower, b.bandLevels, 4 * sizeof(double)));
+    EXPECT_TRUE(SameBytes(row + Column::kRsi0Lower, b.rsiLevels, 4 * sizeof(double)));
+    EXPECT_TRUE(SameBytes(row + Column::kLimitLower, b.limitLevels, 2 * sizeof(double)));
+    EXPECT_TRUE(SameBytes(row + Column::kBreakoutUpper, b.breakoutLevels, 2 * sizeof(double)));
+    // The mode-2 answers where they are prices against the bar's close, else 0.0.
+    const double close = History()[static_cast<std::size_t>(bar)].close;
     const double buy = Invoke(b, Mode::kPendingPrice, History().data(), bar + 1, {0, 0, 0}, engine);
-    if (row[Sync::Column::kPendingBuy] != 0.0) {
-      EXPECT_EQ(row[Sync::Column::kPendingBuy], buy);
-      ++pendingBuys;
-    }
+    const double sell =
+        Invoke(b, Mode::kPendingPrice, History().data(), bar + 1, {0, OrderType::kSell, 0}, engine);
+    EXPECT_EQ(row[Column::kPendingBuy], IsPrice(buy, close) ? buy : 0.0);
+    EXPECT_EQ(row[Column::kPendingSell], IsPrice(sell, close) ? sell : 0.0);
+    pendingBuys += row[Column::kPendingBuy] != 0.0 ? 1 : 0;
   }
   EXPECT_GT(pendingBuys, kBars / 2);
+}
+
+TEST(PriceRule, AMode2AnswerIsAPriceWithinTheRatioOfTheMarket) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value, market;
+    bool price;
+  } cases[] = {
+      {1.0712, 1.0700, true},      {1.0650, 1.0700, true},
+      {-0.00012, 1.07, false},  // a buy side without levels: the spread less the offset
+      {0.0002, 1.07, false},    // a sell side without levels: the offset alone
+      {0.0, 1.07, false},          {inf, 1.07, false},
+      {std::nan(""), 1.07, false}, {0.535, 1.07, false},  // half the market: not above it
+      {0.54, 1.07, true},          {2.13, 1.07, true},
+      {2.14, 1.07, false},     // twice the market: not below it
+      {4000.5, 4000.0, true},  // an index: large prices are prices all the same
+      {1.07, 0.0, false},          {-1.0, -1.07, false},  // no market price
+      {1.07, std::nan(""), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPrice(c.value, c.market), c.price) << c.value << " at " << c.market;
+  }
 }
 
 TEST(Replay, ASideWithoutLevelsHasNoPendingPriceInTheTable) {
@@ -96,8 +125,8 @@ TEST(Replay, ASideWithoutLevelsHasNoPendingPriceInTheTable) {
   EXPECT_LT(answer, 0.001);
   int buys = 0;
   for (int bar = 0; bar < kBars; ++bar) {
-    EXPECT_EQ(table[static_cast<std::size_t>(bar) * kCount + Sync::Column::kPendingSell], 0.0);
-    if (table[static_cast<std::size_t>(bar) * kCount + Sync::Column::kPendingBuy] > 1.0) ++buys;
+    EXPECT_EQ(table[static_cast<std::size_t>(bar) * kCount + Column::kPendingSell], 0.0);
+    if (table[static_cast<std::size_t>(bar) * kCount + Column::kPendingBuy] > 1.0) ++buys;
   }
   EXPECT_GT(buys, kBars / 2);
 }
