@@ -30,11 +30,11 @@ int Wrapped(long long v) {
 
 std::string Key(const SettingEntry& e) { return SettingKey(e.setting->name, e.method); }
 
-// What a value of the entry's kind does in the engine when it selects nothing; "" when it is sound.
-std::string ValueProblem(const SettingEntry& e) {
+// What a value of a line's or an RSI line's setting does when it selects nothing; "" when it is
+// sound.
+std::string LineProblem(const SettingEntry& e) {
   const long long v = e.value;
   const std::string subject = e.setting->subject;
-  const std::string m = to_string(e.method);
   switch (e.setting->check) {
     case Check::kLinePeriod:
       if (v >= 0) return "";
@@ -63,14 +63,22 @@ std::string ValueProblem(const SettingEntry& e) {
       return "the threshold must lie below 100: the price levels of " + subject +
              " solve for an RSI of " + to_string(v) + " and " + to_string(100 - v) +
              ", at or beyond the ends of the scale, so they are no levels to trade on";
-    case Check::kBarsSwitch:
-      return v < 0 ? "a negative bar count switches " + subject + " off, as 0 does" : "";
+    default:
+      return "";
+  }
+}
+
+// What a value of an exit distance's setting (its method, bounds and ladders) does when it selects
+// nothing or cannot be meant; "" when it is sound.
+std::string ExitProblem(const SettingEntry& e) {
+  const long long v = e.value;
+  const std::string subject = e.setting->subject;
+  const std::string m = to_string(e.method);
+  switch (e.setting->check) {
     case Check::kMethodBars:
       return v < 0 ? "a negative bar count: exit method " + m +
                          " measures the last completed bar alone, as with 1"
                    : "";
-    case Check::kBandDistance:
-      return v < 0 ? "a negative distance switches " + subject + " off, as 0 does" : "";
     case Check::kExitBound:
       return v < 0 ? "a negative bound lets the exit distance fall below 0, which puts a buy's "
                      "exit level below its open price and a sell's above it"
@@ -79,12 +87,6 @@ std::string ValueProblem(const SettingEntry& e) {
       if (v >= 0 && v <= kLastExitMethod) return "";
       return "no exit method has code " + to_string(v) +
              ": the exit distance starts from the lower bound, as with method 0";
-    case Check::kHold:
-      return v != 0 ? "mode 0 does none of its work: no line, band, channel or RSI level is "
-                      "ever computed"
-                    : "";
-    case Check::kFlag:
-      return v != 0 && v != 1 ? "only 1 switches it on: " + to_string(v) + " acts as 0" : "";
     case Check::kAgeLevels:
     case Check::kRegimeLevels: {
       const int levels = e.setting->check == Check::kAgeLevels ? Ladder::kAgeLevelCount
@@ -97,8 +99,7 @@ std::string ValueProblem(const SettingEntry& e) {
     case Check::kMinutes:
       if (v < 0) {
         return "a negative age is reached at once: " + subject +
-               " applies from the start, as "
-               "with 0";
+               " applies from the start, as with 0";
       }
       if (FitsInt(v * 60)) return "";
       return to_string(v) + " minutes are " + to_string(v * 60) +
@@ -114,8 +115,60 @@ std::string ValueProblem(const SettingEntry& e) {
                    : "";
     case Check::kAdjust:
       return v < -100 ? "an adjustment below -100 percent turns " + subject + " negative" : "";
+    default:
+      return "";
+  }
+}
+
+// What a switch, a bar count, a band distance or the spread does when it selects nothing or cannot
+// be meant; "" when it is sound.
+std::string SwitchProblem(const SettingEntry& e) {
+  const long long v = e.value;
+  const std::string subject = e.setting->subject;
+  switch (e.setting->check) {
+    case Check::kBarsSwitch:
+      return v < 0 ? "a negative bar count switches " + subject + " off, as 0 does" : "";
+    case Check::kBandDistance:
+      return v < 0 ? "a negative distance switches " + subject + " off, as 0 does" : "";
+    case Check::kHold:
+      return v != 0 ? "mode 0 does none of its work: no line, band, channel or RSI level is "
+                      "ever computed"
+                    : "";
+    case Check::kFlag:
+      return v != 0 && v != 1 ? "only 1 switches it on: " + to_string(v) + " acts as 0" : "";
     case Check::kSpread:
       return v < 0 ? "a negative spread moves the bid-side levels the wrong way" : "";
+    default:
+      return "";
+  }
+}
+
+// What a value of the entry's kind does in the engine when it selects nothing; "" when it is sound.
+std::string ValueProblem(const SettingEntry& e) {
+  switch (e.setting->check) {
+    case Check::kLinePeriod:
+    case Check::kRsiPeriod:
+    case Check::kAverageMethod:
+    case Check::kLinePrice:
+    case Check::kRsiPrice:
+    case Check::kThreshold:
+      return LineProblem(e);
+    case Check::kMethodBars:
+    case Check::kExitBound:
+    case Check::kExitMethod:
+    case Check::kAgeLevels:
+    case Check::kRegimeLevels:
+    case Check::kMinutes:
+    case Check::kLadderDistance:
+    case Check::kPercent:
+    case Check::kAdjust:
+      return ExitProblem(e);
+    case Check::kBarsSwitch:
+    case Check::kBandDistance:
+    case Check::kHold:
+    case Check::kFlag:
+    case Check::kSpread:
+      return SwitchProblem(e);
     case Check::kNone:
     case Check::kOffset:
     case Check::kPoints:
