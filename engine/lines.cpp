@@ -28,13 +28,12 @@ constexpr LineRows kLines[Layout::kLineCount] = {
     {Replicated::kLine1Period, Replicated::kLine1Method, Replicated::kLine1Price,
      Plain::kLine1LowerDistance, Plain::kLine1UpperDistance, State::kLineMarker1},
 };
-constexpr int kLine1DefaultPeriod = 8;
 
 // The period of line k: period 0 switches line 0 off and gives line 1 its default period; a
 // negative period switches either line off (0 returned).
 int LinePeriod(const Call& call, int k) {
   const int period = call.Replicated(kLines[k].period);
-  if (period == 0 && k == 1) return kLine1DefaultPeriod;
+  if (period == 0 && k == 1) return Default::kLine1Period;
   return period > 0 ? period : 0;
 }
 

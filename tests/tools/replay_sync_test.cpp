@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,14 +159,20 @@ Replay::ReplayResult Replayed(const std::vector<RateInfo>& history,
   return Replay::Run(history, settings, options);
 }
 
-const char* const kMethodNames[] = {"Simple", "Exponential", "Smoothed", "LinearWeighted"};
-
+// The engine's name of a method code as a test name: "linear-weighted" -> "LinearWeighted".
 std::string MethodName(const ::testing::TestParamInfo<int>& info) {
-  return kMethodNames[info.param];
+  std::string name;
+  bool wordStart = true;
+  for (const char* c = Method::kNames[info.param]; *c != '\0'; ++c) {
+    const bool letter = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+    if (letter)
+      name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    wordStart = !letter;
+  }
+  return name;
 }
 
-const auto kMethods = ::testing::Values(Method::kSimple, Method::kExponential, Method::kSmoothed,
-                                        Method::kLinearWeighted);
+const auto kMethods = ::testing::Range(0, Method::kCount);
 
 constexpr int kBars = 1500;
 
@@ -200,7 +207,7 @@ TEST_P(ReplayCappedChart, GivesTheUncappedTableBitForBit) {
     std::printf(
         "%s: a chart of %d bars gives the table of the whole history on all %d bars (%d "
         "after the cap was reached), with %zu trades\n",
-        kMethodNames[method], cap, c.rows, kBars - cap, capped.trades.size());
+        Method::kNames[method], cap, c.rows, kBars - cap, capped.trades.size());
   }
 }
 
@@ -225,7 +232,7 @@ TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
   std::printf(
       "%s: fed by its count alone, a chart of %d bars leaves the table of the whole "
       "history on %d of the %d bars after the cap, first in %s, by up to %g\n",
-      kMethodNames[method], kCap, drift.unequal, drift.rows, drift.column.c_str(),
+      Method::kNames[method], kCap, drift.unequal, drift.rows, drift.column.c_str(),
       drift.largestDifference);
 }
 
@@ -321,7 +328,7 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
       "%s: restarted on bar %d of the run (%d bars on the chart), equal to a run that "
       "started there on all %d bars since, within %g of the whole history's from 500 bars "
       "later; fed by count, %d of them differ\n",
-      kMethodNames[method], kAfter, backfilled.loads[1].chartBars, sinceRestart.rows,
+      Method::kNames[method], kAfter, backfilled.loads[1].chartBars, sinceRestart.rows,
       recovered.largestDifference, old.unequal);
 }
 

@@ -8,7 +8,6 @@
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
 #include "replay_error.h"
-#include "setting_terms.h"
 #include "sync/follower.h"
 
 namespace Replay {
@@ -308,7 +307,7 @@ OrderGate GateOf(const Settings& settings) {
     gate.completedBars = std::max(gate.completedBars, altBars);
   }
   const int m = settings.Plain(Plain::kExitMethod);
-  if (m >= 1 && m < Layout::kMethodTableSlots &&
+  if (m >= ExitMethod::kFirstRange && m <= ExitMethod::kLast &&
       settings.Method(MethodTable::kMethodFixed, m) != 1) {
     gate.completedBars = std::max(gate.completedBars, settings.Method(MethodTable::kMethodBars, m));
   }
@@ -339,7 +338,7 @@ ChartNeed SmallestChart(const Settings& settings) {
   };
   const int line1 = value("line1Period");
   period("line0Period", value("line0Period"), true);
-  period("line1Period", line1 == 0 ? kLine1DefaultPeriod : line1, true);
+  period("line1Period", line1 == 0 ? Default::kLine1Period : line1, true);
   period("rsi0Period", value("rsi0Period"), value("rsi0Threshold") > 0);
   period("rsi1Period", value("rsi1Period"), value("rsi1Threshold") > 0);
   // A scan of n completed bars needs them beside the forming bar.
@@ -354,7 +353,8 @@ ChartNeed SmallestChart(const Settings& settings) {
   scan("breakoutBars");
   if (value("regimeFlag") == 1) scan("breakoutBarsAlt");
   const int m = value("exitMethod");
-  if (m >= 1 && m <= kLastExitMethod && value("methodFixed", m) != 1) scan("methodBars", m);
+  if (m >= ExitMethod::kFirstRange && m <= ExitMethod::kLast && value("methodFixed", m) != 1)
+    scan("methodBars", m);
   return need;
 }
 
