@@ -18,7 +18,6 @@
 
 #include <algorithm>
 
-#include "engine/line_storage.h"
 #include "engine/price.h"
 
 namespace Engine {
@@ -39,24 +38,6 @@ double RsiValue(double avgGain, double avgLoss) {
   if (avgLoss == 0) return 0.0;
   return 100 - Divide(100, avgGain / avgLoss + 1);
 }
-
-// One line's pass: its rows, and what the smoothing loop needs.
-struct RsiPass {
-  double* rsi;
-  double* loss;
-  double* gain;
-  int period;
-  int top;              // the first shift of the smoothing loop (below 299; negative: none)
-  __m128d averages;     // {gain, loss} at shift top + 1
-  __m128d olderWeight;  // P - 1 in both lanes
-  __m128d divisor;      // P in both lanes
-  Index start;  // the first shift of the pass: the seed, or the shift after the stored averages
-  Index seed;   // rateCount - P - 1
-  int priceCode;
-  // The changes of the applied price at shifts 0 to top (price(i) - price(i + 1)); one array for
-  // both lines where they follow the same price.
-  const double* changes;
-};
 
 // New bars move the newest values of all three rows.
 void ShiftLine(const RsiPass& pass, Index newBars) {
@@ -355,45 +336,36 @@ void FinishLine(Call& call, int r, const RsiPass& pass, double c1) {
 
 }  // namespace
 
-void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
-  RsiPass passes[Layout::kLineCount];
-  double c1[Layout::kLineCount] = {};
-  bool active[Layout::kLineCount];
-  int top = alongside != nullptr ? alongside->Top() : -1;
+RsiUpdate::RsiUpdate(Call& call) {
+  m_top = -1;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    active[r] = PlanLine(call, r, passes[r]);
-    if (active[r]) top = std::max(top, passes[r].top);
+    m_shiftOnePrice[r] = 0.0;
+    m_active[r] = PlanLine(call, r, m_passes[r]);
+    if (m_active[r]) m_top = std::max(m_top, m_passes[r].top);
   }
   // The seeds, the price of shift 1 and the changes of each line's applied price: one walk for
   // both lines where they follow the same price.
-  double changes[Layout::kLineCount][kStored - 1];
-  const bool shared = active[0] && active[1] && passes[0].priceCode == passes[1].priceCode;
+  const bool shared = m_active[0] && m_active[1] && m_passes[0].priceCode == m_passes[1].priceCode;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    if (!active[r]) continue;
-    RsiPass& pass = passes[r];
-    const int walkTop = !shared ? pass.top : (r == 0 ? std::max(passes[0].top, passes[1].top) : -1);
-    double* const own = changes[shared ? 0 : r];
+    if (!m_active[r]) continue;
+    RsiPass& pass = m_passes[r];
+    const int walkTop =
+        !shared ? pass.top : (r == 0 ? std::max(m_passes[0].top, m_passes[1].top) : -1);
+    double* const own = m_changes[shared ? 0 : r];
     WithPriceFormula(pass.priceCode, [&](auto formula) {
       const PriceSeries<decltype(formula)> price(call.Rates(), call.RateCount());
-      c1[r] = BeginSmoothing(pass, price, walkTop, own);
+      m_shiftOnePrice[r] = BeginSmoothing(pass, price, walkTop, own);
     });
     pass.changes = own;
   }
-  const bool identical = shared && Identical(passes[0], passes[1]);
-  // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
-  // shifts, close enough in the instruction stream for their chains to run at the same time (the
-  // RSI chain first: it is the longer one). Eight shifts per round measured best once the
-  // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
-  // chain's waiting instructions fill the processor's window). Identical lines, one chain with
-  // half the instructions per shift, measured best at ten (eight and twelve cost more).
-  const int shiftsPerRound = identical ? 10 : 8;
-  for (int from = top; from >= 0; from -= shiftsPerRound) {
-    const int to = std::max(from - shiftsPerRound + 1, 0);
-    Smooth(passes, active, identical, from, to);
-    if (alongside != nullptr) alongside->Steps(from, to);
-  }
+  m_oneChain = shared && Identical(m_passes[0], m_passes[1]);
+}
+
+void RsiUpdate::Steps(int from, int to) { Smooth(m_passes, m_active, m_oneChain, from, to); }
+
+void RsiUpdate::Finish(Call& call) {
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    if (active[r]) FinishLine(call, r, passes[r], c1[r]);
+    if (m_active[r]) FinishLine(call, r, m_passes[r], m_shiftOnePrice[r]);
   }
 }
 
