@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/caller_blocks.h"
-#include "engine/engine.h"
+#include "engine/rate_info.h"
 #include "sync/sync.h"
 
 namespace SyncTest {

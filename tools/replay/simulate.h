@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/rate_info.h"
 #include "settings.h"
 
 namespace Replay {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/caller_blocks.h"
-#include "engine/engine.h"
 #include "engine/layout.h"
+#include "engine/rate_info.h"
 
 namespace EngineTest {
 
