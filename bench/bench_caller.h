@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks.h"
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 
 namespace Bench {
 
@@ -68,7 +68,7 @@ struct EngineCaller {
 
   double Call(int mode, int orderType = 0) {
     return Invoke(storage.Blocks(), mode, rates.data(), static_cast<int>(rates.size()),
-                  Target{0, orderType, 0}, m_entry);
+                  CallSelection{0, orderType, 0}, m_entry);
   }
   double FullPass() {
     std::fill(storage.engineState.begin(), storage.engineState.end(), 0);

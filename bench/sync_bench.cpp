@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "sync/sync.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
 
@@ -23,7 +23,7 @@ class Build {
   // dllMF with the 24 arguments made of `blocks`, the history and `target` (the reserved
   // arguments 0 and an empty text, as Engine::Invoke passes them).
   virtual bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates,
-                     int rateCount, const Engine::Target& target, double& result,
+                     int rateCount, const Engine::CallSelection& target, double& result,
                      std::string& problem) = 0;
   // The caller protocol's exports with their own arguments; the work blocks come from `blocks`.
   virtual bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh,

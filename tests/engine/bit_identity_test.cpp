@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bit_identity_digests.h"
+#include "caller/caller_blocks.h"
 #include "engine/arith.h"
-#include "engine/caller_blocks.h"
 
 namespace EngineTest {
 namespace {
@@ -348,7 +348,7 @@ std::uint64_t RunSequence(int index) {
 
   BlockStorage storage(kBlockRows, kBlockRows);
   CallerBlocks& b = storage.Blocks();
-  Target target{random.Range(0, kBlockRows - 1), 0, random.Range(0, kBlockRows - 1)};
+  CallSelection target{random.Range(0, kBlockRows - 1), 0, random.Range(0, kBlockRows - 1)};
 
   for (const SettingRange& s : kSettings) SetSetting(b, random, s, total);
   if (random.Chance(2)) {

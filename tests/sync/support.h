@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/rate_info.h"
 #include "sync/sync.h"
 

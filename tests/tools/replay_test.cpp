@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "history.h"
 #include "line_reader.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "replay_error.h"
 #include "sync/follower.h"
@@ -157,7 +157,7 @@ class Replayer {
   double Call(int mode, const TickRates& tick, int orderType = 0, int orderIndex = 0) {
     ++m_result.callsByMode[static_cast<std::size_t>(mode)];
     return Invoke(m_blocks, mode, tick.rates, tick.rateCount,
-                  Engine::Target{0, orderType, orderIndex});
+                  Engine::CallSelection{0, orderType, orderIndex});
   }
 
   Signals CallEngine(const TickRates& tick) {

@@ -16,11 +16,11 @@ CallerBlocks Blocks::View() {
 
 double Blocks::Run(int mode, bool withRates) {
   const int count = static_cast<int>(rates.size());
-  return Invoke(View(), mode, withRates ? rates.data() : nullptr, count, Targets());
+  return Invoke(View(), mode, withRates ? rates.data() : nullptr, count, Selection());
 }
 
 double Blocks::Run(int mode, int rateCount) {
-  return Invoke(View(), mode, rates.data(), rateCount, Targets());
+  return Invoke(View(), mode, rates.data(), rateCount, Selection());
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "engine/rate_info.h"
 
@@ -44,7 +44,7 @@ struct Blocks {
   // The caller-side view of these arrays (valid while this object lives where it is), and the
   // call's rows and order type.
   CallerBlocks View();
-  Target Targets() const { return {symbolIndex, orderType, orderIndex}; }
+  CallSelection Selection() const { return {symbolIndex, orderType, orderIndex}; }
 
   int& At(int row, int slot) { return View().Setting(row, slot); }
   void SetPlain(int row, int value) { View().SetPlain(row, value); }
