@@ -150,12 +150,30 @@ Comparison Compare(const Replay::ReplayResult& a, const Replay::ReplayResult& b,
   return c;
 }
 
+// A stand-in for VrSyncRates that hands the engine the chart as it is, by its count, as callers
+// did before the protocol: it asks for every bar of the chart and the room for them, and never
+// touches the engine's markers. Right on a chart that only grows; on a capped chart the lines
+// drift.
+int VALDREM_STDCALL CountOnlySync(int* block, RateInfo* rates, int capacity, const RateInfo* fresh,
+                                  int freshCount, int chartBars, int, const char*, int, double*,
+                                  double*, double*, double*, int*) {
+  block[Sync::Block::kRestarted] = 0;
+  if (freshCount < chartBars || capacity < chartBars) {
+    block[Sync::Block::kWanted] = chartBars;
+    return freshCount < chartBars ? Sync::Result::kNeedBars : Sync::Result::kNeedRoom;
+  }
+  std::copy(fresh, fresh + chartBars, rates);
+  block[Sync::Block::kCount] = chartBars;
+  return Sync::Result::kInStep;
+}
+
+// The replay through the protocol, or with `sync` in its place.
 Replay::ReplayResult Replayed(const std::vector<RateInfo>& history,
                               const Replay::Settings& settings, int maxBars,
-                              Replay::EngineFeed feed = Replay::EngineFeed::kProtocol) {
+                              Sync::Follower<RateInfo>::Function sync = nullptr) {
   Replay::ReplayOptions options;
   options.maxBars = maxBars;
-  options.feed = feed;
+  options.sync = sync;
   return Replay::Run(history, settings, options);
 }
 
@@ -220,11 +238,11 @@ TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
   const auto settings = SettingsFor(method);
   const auto uncapped = Replayed(history, settings, 0);
   const Comparison growing =
-      Compare(Replayed(history, settings, 0, Replay::EngineFeed::kCountOnly), uncapped, 0, 0, true);
+      Compare(Replayed(history, settings, 0, &CountOnlySync), uncapped, 0, 0, true);
   EXPECT_EQ(growing.unequal, 0) << "first at bar " << growing.firstUnequal;
 
   constexpr int kCap = Layout::kLineLength;
-  const auto byCount = Replayed(history, settings, kCap, Replay::EngineFeed::kCountOnly);
+  const auto byCount = Replayed(history, settings, kCap, &CountOnlySync);
   EXPECT_EQ(Compare(byCount, uncapped, 0, 0, true).firstUnequal, kCap);
   const Comparison drift = Compare(byCount, uncapped, kCap, 0, false);
   EXPECT_GT(drift.unequal, drift.rows * 9 / 10);
@@ -289,14 +307,14 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   constexpr int kMissing = 100, kAfter = 150, kRestart = kMissing + kAfter;
   const auto history = Walk(2000, 23 + static_cast<unsigned>(method));
   const auto settings = SettingsFor(method);
-  const auto run = [&](int missing, int after, Replay::EngineFeed feed) {
+  const auto run = [&](int missing, int after, Sync::Follower<RateInfo>::Function sync) {
     Replay::ReplayOptions options;
     options.backfillBars = missing;
     options.backfillAfter = after;
-    options.feed = feed;
+    options.sync = sync;
     return Replay::Run(history, settings, options);
   };
-  const auto backfilled = run(kMissing, kAfter, Replay::EngineFeed::kProtocol);
+  const auto backfilled = run(kMissing, kAfter, nullptr);
   ASSERT_EQ(backfilled.bars.size(), history.size() - kMissing);
   EXPECT_EQ(+backfilled.bars[0].bar.time, +history[kMissing].time);
   ASSERT_EQ(backfilled.loads.size(), 2u);
@@ -307,21 +325,21 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   EXPECT_EQ(backfilled.loads[1].chartBars, kRestart + 1);
 
   // A run that started on the restart's bar with the whole history before it.
-  const auto late = run(kRestart, 0, Replay::EngineFeed::kProtocol);
+  const auto late = run(kRestart, 0, nullptr);
   ASSERT_EQ(late.loads.size(), 1u);
   const Comparison sinceRestart = Compare(backfilled, late, kAfter, -kAfter, false);
   EXPECT_EQ(sinceRestart.rows, static_cast<int>(history.size()) - kRestart);
   EXPECT_EQ(sinceRestart.unequal, 0)
       << "first at bar " << sinceRestart.firstUnequal << ", column " << sinceRestart.column;
 
-  const auto whole = run(0, 0, Replay::EngineFeed::kProtocol);
+  const auto whole = run(0, 0, nullptr);
   // Before the older bars came the lines had started from the chart's oldest bar: not the levels
   // of the whole history, and not for a while after the restart either.
   EXPECT_GT(Compare(backfilled, whole, kAfter - 1, kMissing, false).largestDifference, 1e-6);
   const Comparison recovered = Compare(backfilled, whole, kAfter + 500, kMissing, false);
   EXPECT_LT(recovered.largestDifference, 1e-8);
 
-  const auto byCount = run(kMissing, kAfter, Replay::EngineFeed::kCountOnly);
+  const auto byCount = run(kMissing, kAfter, &CountOnlySync);
   const Comparison old = Compare(byCount, late, kAfter, -kAfter, false);
   EXPECT_GT(old.unequal, 0);
   std::printf(
