@@ -86,7 +86,8 @@ void Store(const RsiPass& pass, int i, __m128d averages) {
 // The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
 // once (the older price of one change is the newer of the next). The walk stays within the
 // history: top + 1 is at most the seed, below the oldest shift. Eight changes per round: the walk
-// comes before the smoothing can start, and its loop's own instructions were most of its cost.
+// comes before the smoothing can start, and eight changes share one count and one branch of the
+// loop.
 template <typename Formula>
 void WalkChanges(const RateInfo* newest, int top, double* changes) {
   const RateInfo* bar = newest;

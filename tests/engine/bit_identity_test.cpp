@@ -1,7 +1,7 @@
 // Bit identity of every output: a fixed set of random call sequences, each hashed after every call
-// (the result and every block, bit for bit), against the digests recorded from the engine before
-// its hot paths were rewritten (bit_identity_digests.h). Any change of one bit of one output in any
-// mode, NaN payloads and signs included, changes the digest of the sequence that produced it.
+// (the result and every block, bit for bit), against the recorded digests of
+// bit_identity_digests.h. Any change of one bit of one output in any mode, NaN payloads and signs
+// included, changes the digest of the sequence that produced it.
 //
 // The sequences cover every mode (4 to 9, above 9 and negative included), every method and price
 // code and invalid ones, periods below, at and above the history length, bars with NaN, infinities,

@@ -150,8 +150,8 @@ Comparison Compare(const Replay::ReplayResult& a, const Replay::ReplayResult& b,
   return c;
 }
 
-// A stand-in for VrSyncRates that hands the engine the chart as it is, by its count, as callers
-// did before the protocol: it asks for every bar of the chart and the room for them, and never
+// A stand-in for VrSyncRates that hands the engine the chart as it is, by its count, as a caller
+// without the protocol does: it asks for every bar of the chart and the room for them, and never
 // touches the engine's markers. Right on a chart that only grows; on a capped chart the lines
 // drift.
 int VALDREM_STDCALL CountOnlySync(int* block, RateInfo* rates, int capacity, const RateInfo* fresh,
@@ -229,9 +229,9 @@ TEST_P(ReplayCappedChart, GivesTheUncappedTableBitForBit) {
   }
 }
 
-// The comparison above can fail: the same capped chart passed by its count alone, as callers did
-// before the protocol, gives the right table until the cap is reached and drifts after it. On a
-// chart that only grows the old way is right, bit for bit.
+// The comparison above can fail: the same capped chart passed by its count alone, as a caller
+// without the protocol passes it, gives the right table until the cap is reached and drifts after
+// it. On a chart that only grows the count alone is right, bit for bit.
 TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
   const int method = GetParam();
   const auto history = Walk(kBars, 11 + static_cast<unsigned>(method));
