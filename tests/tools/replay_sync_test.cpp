@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bar_history.h"
+#include "caller_settings.h"
 #include "engine/layout.h"
 #include "replay_error.h"
 #include "settings.h"
@@ -24,44 +26,37 @@ namespace {
 
 using namespace Engine;
 
-// A EURUSD-like random walk of `count` hourly bars with five-digit prices, oldest first.
+// The tests' bar history (bar_history.h) of `count` hourly bars, oldest first, with moves of up to
+// 100 points and wicks of up to 80: enough for the signals and exits of the settings below.
 std::vector<RateInfo> Walk(int count, unsigned seed) {
-  unsigned state = seed;
-  const auto uniform = [&state] {  // -0.5 to 0.5
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
-  };
-  const auto round5 = [](double v) { return std::round(v * 1e5) / 1e5; };
-  std::vector<RateInfo> bars;
-  double price = 1.1;
-  for (int i = 0; i < count; ++i) {
-    RateInfo b{};
-    b.time = 1672617600 + 3600 * i;
-    b.open = round5(price);
-    b.close = round5(price + 0.002 * uniform());
-    b.high = std::max(+b.open, +b.close) + round5(0.0008 * (uniform() + 0.5));
-    b.low = std::min(+b.open, +b.close) - round5(0.0008 * (uniform() + 0.5));
-    b.volume = 10;
-    bars.push_back(b);
-    price = b.close;
-  }
-  return bars;
+  TestData::HistoryShape shape;
+  shape.firstTime = 1672617600;
+  shape.barSeconds = 3600;
+  shape.maxMove = 100;
+  shape.maxWick = 80;
+  return TestData::MakeHistory(count, seed, shape);
 }
 
 // Every level on: both lines with averaging method `method` (20 bars of the close, 50 of the
 // typical price), both RSI lines, the channels, pending offsets and exit method 3. `changes`
 // (`name = value` lines) replace or add settings.
 Replay::Settings SettingsFor(int method, const std::string& changes = "") {
-  const std::string m = std::to_string(method);
-  const std::string text =
-      "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 20\nline0Method = " + m +
-      "\nline0LowerDistance = 15\nline0UpperDistance = 15\nline1Period = 50\nline1Method = " + m +
-      "\nline1Price = 5\nline1LowerDistance = 30\nline1UpperDistance = 30\nrsi0Period = 14\n"
-      "rsi0Threshold = 30\nrsi1Period = 21\nrsi1Threshold = 25\nlimitLowBars = 24\n"
-      "limitHighBars = 24\nlimitOffset = 2\nbreakoutBars = 48\nbuyEntryPoints = 3\n"
-      "sellEntryPoints = 3\nbuyLimitOffset = 2\nsellLimitOffset = 2\nexitMethod = 3\n"
-      "methodBars[3] = 24\nmethodPercent[3] = 60\nexitMinPoints = 15\nexitMaxPoints = 80\n";
-  std::istringstream in(ReplayTest::WithChanges(text, changes));
+  TestData::CallerSettings s = TestData::AllOff();
+  s.lines[0] = {20, method, Price::kClose, 15, 15};
+  s.lines[1] = {50, method, Price::kTypical, 30, 30};
+  s.rsi[0] = {14, Price::kClose, 30};
+  s.rsi[1] = {21, Price::kClose, 25};
+  s.limitLowBars = s.limitHighBars = 24;
+  s.limitOffset = 2;
+  s.breakoutBars = 48;
+  s.buyEntryPoints = s.sellEntryPoints = 3;
+  s.buyLimitOffset = s.sellLimitOffset = 2;
+  s.exitMethod = 3;
+  s.methodBars = 24;
+  s.methodPercent = 60;
+  s.exitMinPoints = 15;
+  s.exitMaxPoints = 80;
+  std::istringstream in(ReplayTest::WithChanges(TestData::SettingsText(s), changes));
   return Replay::ReadSettings(in, "test.settings");
 }
 

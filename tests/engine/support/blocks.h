@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bar_history.h"
 #include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "engine/rate_info.h"
@@ -69,7 +70,7 @@ struct Blocks {
 // The positions at which two sets of blocks differ, as "settings[564]", "lineBuffers[3]", ...
 std::vector<std::string> Differences(const Blocks& before, const Blocks& after);
 
-// A history of `count` bars, oldest first, around 1.1 with a deterministic walk.
-std::vector<RateInfo> MakeHistory(int count, unsigned seed = 1);
+// The tests' bar history (bar_history.h).
+using TestData::MakeHistory;
 
 }  // namespace EngineTest
