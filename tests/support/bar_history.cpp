@@ -24,4 +24,13 @@ std::vector<RateInfo> MakeHistory(int count, unsigned seed, const HistoryShape& 
   return bars;
 }
 
+HistoryShape WideHourly() {
+  HistoryShape shape;
+  shape.firstTime = 1672617600;
+  shape.barSeconds = 3600;
+  shape.maxMove = 100;
+  shape.maxWick = 80;
+  return shape;
+}
+
 }  // namespace TestData

@@ -22,4 +22,8 @@ struct HistoryShape {
 // with the bars of a shorter one.
 std::vector<RateInfo> MakeHistory(int count, unsigned seed = 1, const HistoryShape& shape = {});
 
+// Hourly bars from 2023-01-02 00:00 UTC with moves of up to 100 points and wicks of up to 80: wide
+// enough for the signals and exits of a replay.
+HistoryShape WideHourly();
+
 }  // namespace TestData

@@ -26,15 +26,9 @@ namespace {
 
 using namespace Engine;
 
-// The tests' bar history (bar_history.h) of `count` hourly bars, oldest first, with moves of up to
-// 100 points and wicks of up to 80: enough for the signals and exits of the settings below.
+// The tests' bar history (bar_history.h) of `count` hourly bars, wide enough for signals and exits.
 std::vector<RateInfo> Walk(int count, unsigned seed) {
-  TestData::HistoryShape shape;
-  shape.firstTime = 1672617600;
-  shape.barSeconds = 3600;
-  shape.maxMove = 100;
-  shape.maxWick = 80;
-  return TestData::MakeHistory(count, seed, shape);
+  return TestData::MakeHistory(count, seed, TestData::WideHourly());
 }
 
 // Every level on: both lines with averaging method `method` (20 bars of the close, 50 of the
