@@ -256,9 +256,14 @@ class GeneratedConstants(unittest.TestCase):
             self.assertEqual(texts.get(c.mql_name, "").split(","), c.value, c.qualified)
 
     def test_a_names_list_that_misses_a_code_is_an_error(self):
-        copy = with_change(generate_constants.LAYOUT_H, ', "linear-weighted"}', "}")
+        text = read(generate_constants.LAYOUT_H)
+        last_name = re.compile(r',\s*"[^"]*"\s*\}').search(text, text.index("namespace Method {"))
+        count = next(c.value for c in generate_constants.parse_layout()
+                     if c.qualified == "Method::kCount")
+        copy = with_change(generate_constants.LAYOUT_H, last_name.group(0), "}")
         try:
-            with self.assertRaisesRegex(ValueError, "Method::kNames has 3 names for 4 codes"):
+            with self.assertRaisesRegex(ValueError, "Method::kNames has %d names for %d codes"
+                                        % (count - 1, count)):
                 generate_constants.parse_layout(copy)
         finally:
             os.remove(copy)
