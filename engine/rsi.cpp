@@ -24,6 +24,8 @@ namespace Engine {
 
 namespace {
 
+using namespace RsiSmoothing;
+
 struct RsiRows {
   int period, price, threshold, marker;
 };
@@ -32,12 +34,6 @@ constexpr RsiRows kRsiLines[Layout::kLineCount] = {
     {Replicated::kRsi0Period, Replicated::kRsi0Price, Plain::kRsi0Threshold, State::kRsiMarker0},
     {Replicated::kRsi1Period, Replicated::kRsi1Price, Plain::kRsi1Threshold, State::kRsiMarker1},
 };
-
-// 100 - 100 / (1 + RS); an average loss of 0 gives 0.0 rather than a division.
-double RsiValue(double avgGain, double avgLoss) {
-  if (avgLoss == 0) return 0.0;
-  return 100 - Divide(100, avgGain / avgLoss + 1);
-}
 
 // New bars move the newest values of all three rows.
 void ShiftLine(const RsiPass& pass, Index newBars) {
@@ -76,11 +72,6 @@ __m128d SeedAverages(const PriceSeries<Formula>& price, int period) {
     downSum = downSum - (rise ? 0.0 : d);
   }
   return _mm_set_pd(downSum / period, upSum / period);
-}
-
-void Store(const RsiPass& pass, int i, __m128d averages) {
-  _mm_storel_pd(&pass.gain[i], averages);
-  _mm_storeh_pd(&pass.loss[i], averages);
 }
 
 // The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
@@ -132,126 +123,12 @@ double BeginSmoothing(RsiPass& pass, const PriceSeries<Formula>& price, int walk
   return price(1);
 }
 
-// The change d as the pair {gain, loss}: {d, 0} for a rise, {0, -d} otherwise (a NaN change
-// included).
-inline __m128d ChangePair(double d) {
-  const __m128d both = _mm_set1_pd(d);
-  const __m128d negateLoss = _mm_set_pd(-0.0, 0.0);
-  const __m128d keepLoss = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
-  const __m128d rise = _mm_cmpgt_pd(both, _mm_setzero_pd());  // false for a NaN
-  return _mm_and_pd(_mm_xor_pd(both, negateLoss), _mm_xor_pd(rise, keepLoss));
-}
-
-// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
-inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
-  // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), ChangePair(change)),
-                    pass.divisor);
-}
-
-__m128d Splat(double v) { return _mm_set1_pd(v); }
-
-// One line's smoothing from `from` down to `to`.
-void SmoothAlone(RsiPass& pass, int from, int to) {
-  __m128d averages = pass.averages;
-  for (int i = from; i >= to; --i) {
-    averages = SmoothStep(pass, averages, pass.changes[i]);
-    Store(pass, i, averages);
-    pass.rsi[i] =
-        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
-  }
-  pass.averages = averages;
-}
-
-// The RSI values of two pairs of averages {gain, loss} as one pair: {gain0, gain1} / {loss0, loss1}
-// and so on, 0.0 where the loss is 0.
-inline __m128d RsiValues(__m128d averages0, __m128d averages1) {
-  const __m128d gains = _mm_unpacklo_pd(averages0, averages1);
-  const __m128d losses = _mm_unpackhi_pd(averages0, averages1);
-  // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
-  // gain / loss + 1 that is 0 gives the infinity that Divide gives).
-  const __m128d value = _mm_sub_pd(
-      Splat(100), _mm_div_pd(Splat(100), _mm_add_pd(_mm_div_pd(gains, losses), Splat(1))));
-  return _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
-}
-
-// Both lines' smoothing from `from` down to `to`, side by side, their RSI values as one pair too.
-void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  __m128d averagesA = a.averages;
-  __m128d averagesB = b.averages;
-  for (int i = from; i >= to; --i) {
-    averagesA = SmoothStep(a, averagesA, a.changes[i]);
-    averagesB = SmoothStep(b, averagesB, b.changes[i]);
-    Store(a, i, averagesA);
-    Store(b, i, averagesB);
-    const __m128d rsi = RsiValues(averagesA, averagesB);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storeh_pd(&b.rsi[i], rsi);
-  }
-  a.averages = averagesA;
-  b.averages = averagesB;
-}
-
-// Both lines' smoothing from `from` down to `to` where they are one computation (Identical): one
-// chain stored in both lines' rows, the RSI values of two neighbouring shifts as one pair. Every
-// value is the one each line's own chain would give: the same operations on the same operands.
-void SmoothIdentical(RsiPass& a, RsiPass& b, int from, int to) {
-  __m128d averages = a.averages;
-  int i = from;
-  for (; i > to; i -= 2) {
-    const __m128d upper = SmoothStep(a, averages, a.changes[i]);
-    averages = SmoothStep(a, upper, a.changes[i - 1]);
-    Store(a, i, upper);
-    Store(b, i, upper);
-    Store(a, i - 1, averages);
-    Store(b, i - 1, averages);
-    const __m128d rsi = RsiValues(upper, averages);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storel_pd(&b.rsi[i], rsi);
-    _mm_storeh_pd(&a.rsi[i - 1], rsi);
-    _mm_storeh_pd(&b.rsi[i - 1], rsi);
-  }
-  if (i == to) {
-    averages = SmoothStep(a, averages, a.changes[i]);
-    Store(a, i, averages);
-    Store(b, i, averages);
-    const __m128d rsi = RsiValues(averages, averages);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storel_pd(&b.rsi[i], rsi);
-  }
-  a.averages = averages;
-  b.averages = averages;
-}
-
 // Whether the two lines' smoothing is one computation: the same period and the same changes, from
 // the same shift and the same averages, bit for bit (NaN payloads and signs included).
 bool Identical(const RsiPass& a, const RsiPass& b) {
   if (a.period != b.period || a.changes != b.changes || a.top != b.top) return false;
   const __m128i equal = _mm_cmpeq_epi32(_mm_castpd_si128(a.averages), _mm_castpd_si128(b.averages));
   return _mm_movemask_epi8(equal) == 0xFFFF;
-}
-
-// The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
-// reach a shift, as one where they are identical.
-void Smooth(RsiPass* passes, const bool* active, bool identical, int from, int to) {
-  RsiPass& a = passes[0];
-  RsiPass& b = passes[1];
-  const int topA = active[0] ? std::min(a.top, from) : -1;
-  const int topB = active[1] ? std::min(b.top, from) : -1;
-  if (topA >= to && topB >= to) {
-    RsiPass& ahead = topA >= topB ? a : b;
-    const int common = std::min(topA, topB);
-    if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
-    if (identical) {
-      SmoothIdentical(a, b, common, to);
-    } else {
-      SmoothTogether(a, b, common, to);
-    }
-  } else if (topA >= to) {
-    SmoothAlone(a, topA, to);
-  } else if (topB >= to) {
-    SmoothAlone(b, topB, to);
-  }
 }
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
@@ -361,8 +238,6 @@ RsiUpdate::RsiUpdate(Call& call) {
   }
   m_oneChain = shared && Identical(m_passes[0], m_passes[1]);
 }
-
-void RsiUpdate::Steps(int from, int to) { Smooth(m_passes, m_active, m_oneChain, from, to); }
 
 void RsiUpdate::Finish(Call& call) {
   for (int r = 0; r < Layout::kLineCount; ++r) {

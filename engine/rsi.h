@@ -1,30 +1,11 @@
 // The RSI lines of mode 0 and the RSI price levels derived from them.
 #pragma once
 
-#include <emmintrin.h>
-
 #include "engine/call.h"
 #include "engine/line_storage.h"
+#include "engine/rsi_smoothing.h"
 
 namespace Engine {
-
-// One RSI line's pass (rsi.cpp): its rows, and what the smoothing needs from step to step.
-struct RsiPass {
-  double* rsi;
-  double* loss;
-  double* gain;
-  int period;
-  int top;              // the first shift of the smoothing (below 299; negative: none)
-  __m128d averages;     // {gain, loss} at the shift above the next one smoothed
-  __m128d olderWeight;  // P - 1 in both lanes
-  __m128d divisor;      // P in both lanes
-  Index start;  // the first shift of the pass: the seed, or the shift after the stored averages
-  Index seed;   // rateCount - P - 1
-  int priceCode;
-  // The changes of the applied price at shifts 0 to top (price(i) - price(i + 1)); one array for
-  // both lines where they follow the same price.
-  const double* changes;
-};
 
 // Both RSI lines of mode 0 (Wilder smoothing of gains and losses), in three parts, so that their
 // stored shifts can be smoothed in the same rounds as the moving-average lines' steps
@@ -40,11 +21,11 @@ class RsiUpdate {
   // True when the two lines are one computation (the same period and changes, from the same shift
   // and averages), smoothed as one chain stored in both lines' rows.
   bool OneChain() const { return m_oneChain; }
-  void Steps(int from, int to);
+  void Steps(int from, int to) { RsiSmoothing::Smooth(m_passes, m_active, m_oneChain, from, to); }
   void Finish(Call& call);
 
  private:
-  RsiPass m_passes[Layout::kLineCount];
+  RsiSmoothing::RsiPass m_passes[Layout::kLineCount];
   bool m_active[Layout::kLineCount];
   double m_shiftOnePrice[Layout::kLineCount];
   bool m_oneChain;

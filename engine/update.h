@@ -1,4 +1,5 @@
-// Mode 0, the update pass: the moving-average lines, the RSI lines and every level of mode 0.
+// Mode 0, the update pass: the moving-average lines, the channel and the RSI lines with every level
+// of mode 0.
 #pragma once
 
 #include "engine/call.h"
