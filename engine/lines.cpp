@@ -90,21 +90,6 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
   }
 }
 
-int MovingAverageUpdate::Top() const {
-  int top = -1;
-  for (const Line& l : m_lines) {
-    if (l.computing && l.steps.Top() > top) top = l.steps.Top();
-  }
-  return top;
-}
-
-void MovingAverageUpdate::Steps(int from, int to) {
-  for (Line& l : m_lines) {
-    const int first = l.steps.Top() < from ? l.steps.Top() : from;
-    if (l.computing && first >= to) l.steps.Steps(first, to);
-  }
-}
-
 void MovingAverageUpdate::Finish(Call& call) {
   for (int k = 0; k < Layout::kLineCount; ++k) {
     if (!m_lines[k].computing) continue;

@@ -24,8 +24,19 @@ class MovingAverageUpdate {
  public:
   explicit MovingAverageUpdate(Call& call);
   // The highest shift that a line still has to step; -1: none.
-  int Top() const;
-  void Steps(int from, int to);
+  int Top() const {
+    int top = -1;
+    for (const Line& l : m_lines) {
+      if (l.computing && l.steps.Top() > top) top = l.steps.Top();
+    }
+    return top;
+  }
+  void Steps(int from, int to) {
+    for (Line& l : m_lines) {
+      const int first = l.steps.Top() < from ? l.steps.Top() : from;
+      if (l.computing && first >= to) l.steps.Steps(first, to);
+    }
+  }
   void Finish(Call& call);
 
  private:
