@@ -61,10 +61,11 @@ void   vadOpenOffline(uchar &symbol[], int period, int flag);
 //--- 1 while an offline-open request is in progress, else 0. While a request is being worked on,
 //--- the call waits until it has ended.
 int    vadIsBusy();
-//--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use) and
-//--- the engine's work arrays in step with a chart of chartBars bars whose oldest bar opened at
-//--- oldestTime; fresh holds the chart's newest freshCount bars as CopyRates gives them. Returns a
-//--- VR_SYNC_* answer. Call it through VrSyncChart, which does what the answers ask.
+//--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use), the
+//--- engine's work arrays and its level arrays in step with a chart of chartBars bars whose oldest
+//--- bar opened at oldestTime; fresh holds the chart's newest freshCount bars as CopyRates gives
+//--- them. A history loaded from scratch zeroes the work arrays and the four level arrays. Returns
+//--- a VR_SYNC_* answer. Call it through VrSyncChart, which does what the answers ask.
 int    VrSync(int &syncBlock[],
               RateInfo &rates[],
               int capacity,
@@ -74,6 +75,10 @@ int    VrSync(int &syncBlock[],
               int oldestTime,
               uchar &symbol[],
               int period,
+              double &limitLevels[],
+              double &breakoutLevels[],
+              double &bandLevels[],
+              double &rsiLevels[],
               double &rsiBuffers[],
               double &rsiLossBuffers[],
               double &rsiGainBuffers[],
@@ -89,6 +94,10 @@ int    VrSyncRates(int &syncBlock[],
                    int oldestTime,
                    uchar &symbol[],
                    int period,
+                   double &limitLevels[],
+                   double &breakoutLevels[],
+                   double &bandLevels[],
+                   double &rsiLevels[],
                    double &rsiBuffers[],
                    double &rsiLossBuffers[],
                    double &rsiGainBuffers[],
@@ -117,9 +126,28 @@ int    VrReplay(int &settings[][12],
                 int firstBar,
                 double &levels[],
                 int levelRows);
+//--- The fewest bars a chart capped at that many ("Max bars in chart") must hold for the engine's
+//--- levels to be those of the whole history with these settings (symbol row symbolIndex), when
+//--- one tick brings up to barsPerTick new bars. Returns the bars, or VR_SYNC_BAD_ARGUMENT. The
+//--- include's VrCheckChartRoom asks it with a reconnect's worth of bars.
+int    VrSmallestChart(int &settings[][12],
+                       int &symbolInts[][100],
+                       int symbolIndex,
+                       int barsPerTick);
+//--- The trade planner: reads the result of its previous answer (request[VR_TRADE_REQUEST_RESULT]),
+//--- then answers the next request of this tick in request[] (VR_TRADE_SEND, VR_TRADE_MODIFY,
+//--- VR_TRADE_DELETE, VR_TRADE_CLOSE), or VR_TRADE_NONE. orders holds orderCount rows of
+//--- VR_TRADE_ORDER_SIZE values; state (VR_TRADE_STATE_SIZE ints) is zeroed once and kept. Every
+//--- request it answers is one the trade server's rules accept; call it through VrTradeTick.
+int    VrPlanTrades(double &orders[],
+                    int orderCount,
+                    double &market[],
+                    double &policy[],
+                    int &state[],
+                    double &request[]);
 #import
 
-// ---- constants generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h, sync/sync.h and trading/planner.h by mql4/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100
@@ -311,6 +339,7 @@ int    VrReplay(int &settings[][12],
 #define VR_SYNC_RESTARTED                        8
 #define VR_SYNC_REPLAY_FROM                      9
 #define VR_SYNC_RESTARTS                         10
+#define VR_SYNC_ERROR                            11
 #define VR_SYNC_SIZE                             16
 
 // Answers of VrSync.
@@ -320,10 +349,12 @@ int    VrReplay(int &settings[][12],
 #define VR_SYNC_BAD_ARGUMENT                     -1
 #define VR_SYNC_BAD_BARS                         -2
 #define VR_SYNC_BAD_CHART                        -3
+#define VR_SYNC_NO_BARS                          -4
 
 // What a caller does on every tick (VrSyncChart).
 #define VR_SYNC_FRESH_BARS                       2
 #define VR_SYNC_ATTEMPTS                         4
+#define VR_SYNC_RECONNECT_BARS                   500
 
 // Columns of VrReplay's level table, one row per bar.
 #define VR_LEVEL_STATUS                          0
@@ -346,6 +377,132 @@ int    VrReplay(int &settings[][12],
 #define VR_LEVEL_PENDING_BUY                     17
 #define VR_LEVEL_PENDING_SELL                    18
 #define VR_LEVEL_COUNT                           19
+
+// Order types, as MQL4's OP_* (VrPlanTrades).
+#define VR_TRADE_OP_BUY                          0
+#define VR_TRADE_OP_SELL                         1
+#define VR_TRADE_OP_BUY_LIMIT                    2
+#define VR_TRADE_OP_SELL_LIMIT                   3
+#define VR_TRADE_OP_BUY_STOP                     4
+#define VR_TRADE_OP_SELL_STOP                    5
+
+// Fields of an order row of VrPlanTrades.
+#define VR_TRADE_ORDER_TICKET                    0
+#define VR_TRADE_ORDER_TYPE                      1
+#define VR_TRADE_ORDER_LOTS                      2
+#define VR_TRADE_ORDER_OPEN_PRICE                3
+#define VR_TRADE_ORDER_STOP_LOSS                 4
+#define VR_TRADE_ORDER_TAKE_PROFIT               5
+#define VR_TRADE_ORDER_OPEN_TIME                 6
+#define VR_TRADE_ORDER_EXIT_LEVEL                7
+#define VR_TRADE_ORDER_SIZE                      8
+
+// Fields of the market block of VrPlanTrades.
+#define VR_TRADE_MARKET_BID                      0
+#define VR_TRADE_MARKET_ASK                      1
+#define VR_TRADE_MARKET_TIME                     2
+#define VR_TRADE_MARKET_DIGITS                   3
+#define VR_TRADE_MARKET_POINT                    4
+#define VR_TRADE_MARKET_TICK_SIZE                5
+#define VR_TRADE_MARKET_STOP_LEVEL               6
+#define VR_TRADE_MARKET_FREEZE_LEVEL             7
+#define VR_TRADE_MARKET_MIN_LOT                  8
+#define VR_TRADE_MARKET_MAX_LOT                  9
+#define VR_TRADE_MARKET_LOT_STEP                 10
+#define VR_TRADE_MARKET_HEDGING                  11
+#define VR_TRADE_MARKET_FIFO                     12
+#define VR_TRADE_MARKET_MARKET_EXECUTION         13
+#define VR_TRADE_MARKET_TRADE_ALLOWED            14
+#define VR_TRADE_MARKET_BUY_PRICE                15
+#define VR_TRADE_MARKET_SELL_PRICE               16
+#define VR_TRADE_MARKET_SIZE                     17
+
+// Fields of the policy block of VrPlanTrades.
+#define VR_TRADE_POLICY_LOTS                     0
+#define VR_TRADE_POLICY_MAX_POSITIONS            1
+#define VR_TRADE_POLICY_MAX_PENDING              2
+#define VR_TRADE_POLICY_STOP_POINTS              3
+#define VR_TRADE_POLICY_MODIFY_POINTS            4
+#define VR_TRADE_POLICY_KEEP_WITHOUT_PRICE       5
+#define VR_TRADE_POLICY_SLIPPAGE_POINTS          6
+#define VR_TRADE_POLICY_FLOATING_STOP_SPREADS    7
+#define VR_TRADE_POLICY_RETRY_SECONDS            8
+#define VR_TRADE_POLICY_RETRY_MAX_SECONDS        9
+#define VR_TRADE_POLICY_SIZE                     10
+
+// The policy's safe defaults.
+#define VR_TRADE_DEFAULT_MAX_POSITIONS           1
+#define VR_TRADE_DEFAULT_MAX_PENDING             1
+#define VR_TRADE_DEFAULT_STOP_POINTS             300
+#define VR_TRADE_DEFAULT_MODIFY_POINTS           10
+#define VR_TRADE_DEFAULT_KEEP_WITHOUT_PRICE      0
+#define VR_TRADE_DEFAULT_SLIPPAGE_POINTS         3
+#define VR_TRADE_DEFAULT_FLOATING_STOP_SPREADS   3
+#define VR_TRADE_DEFAULT_RETRY_SECONDS           2
+#define VR_TRADE_DEFAULT_RETRY_MAX_SECONDS       64
+
+// Fields of the state block of VrPlanTrades (zeroed once).
+#define VR_TRADE_STATE_AWAITING                  0
+#define VR_TRADE_STATE_HALT                      1
+#define VR_TRADE_STATE_RETRY_AT                  2
+#define VR_TRADE_STATE_RETRY_SECONDS             3
+#define VR_TRADE_STATE_LAST_ERROR                4
+#define VR_TRADE_STATE_LAST_CLASS                5
+#define VR_TRADE_STATE_SENDS                     6
+#define VR_TRADE_STATE_MODIFIES                  7
+#define VR_TRADE_STATE_DELETES                   8
+#define VR_TRADE_STATE_CLOSES                    9
+#define VR_TRADE_STATE_TRANSIENT                 10
+#define VR_TRADE_STATE_INVALID                   11
+#define VR_TRADE_STATE_PERMANENT                 12
+#define VR_TRADE_STATE_REJECTED_LOW              13
+#define VR_TRADE_STATE_REJECTED_HIGH             14
+#define VR_TRADE_STATE_WAITING                   15
+#define VR_TRADE_STATE_SIZE                      16
+
+// Fields of the request block of VrPlanTrades.
+#define VR_TRADE_REQUEST_KIND                    0
+#define VR_TRADE_REQUEST_TICKET                  1
+#define VR_TRADE_REQUEST_TYPE                    2
+#define VR_TRADE_REQUEST_LOTS                    3
+#define VR_TRADE_REQUEST_PRICE                   4
+#define VR_TRADE_REQUEST_STOP_LOSS               5
+#define VR_TRADE_REQUEST_TAKE_PROFIT             6
+#define VR_TRADE_REQUEST_SLIPPAGE                7
+#define VR_TRADE_REQUEST_RESULT                  8
+#define VR_TRADE_REQUEST_SIZE                    9
+
+// Answers of VrPlanTrades: the request to send.
+#define VR_TRADE_NONE                            0
+#define VR_TRADE_SEND                            1
+#define VR_TRADE_MODIFY                          2
+#define VR_TRADE_DELETE                          3
+#define VR_TRADE_CLOSE                           4
+#define VR_TRADE_BAD_ARGUMENT                    -1
+
+// The request block's result before the request is sent.
+#define VR_TRADE_NOT_SENT                        -1
+
+// Classes of the trade server's return codes.
+#define VR_TRADE_CLASS_NONE                      0
+#define VR_TRADE_CLASS_TRANSIENT                 1
+#define VR_TRADE_CLASS_INVALID                   2
+#define VR_TRADE_CLASS_PERMANENT                 3
+
+// Why trading stopped, besides a permanent error's code.
+#define VR_TRADE_HALT_NONE                       0
+#define VR_TRADE_HALT_VOLUME                     -1
+
+// Why the last call answered no request.
+#define VR_TRADE_WAITING_NOTHING_DUE             0
+#define VR_TRADE_WAITING_HALTED                  1
+#define VR_TRADE_WAITING_BACK_OFF                2
+#define VR_TRADE_WAITING_NOT_ALLOWED             3
+#define VR_TRADE_WAITING_NO_QUOTE                4
+#define VR_TRADE_WAITING_FROZEN                  5
+
+// What a caller does on every tick.
+#define VR_TRADE_REQUESTS_PER_TICK               8
 
 // ---- end of the generated constants ----
 
@@ -379,38 +536,46 @@ int VrStatus(int &settings[][12])
 //--- One tick of the caller protocol (docs/protocol.md): copies the newest VR_SYNC_FRESH_BARS bars
 //--- of this chart, calls VrSync, and does what its answer asks (copy more bars, grow rates[]), at
 //--- most VR_SYNC_ATTEMPTS calls. On VR_SYNC_IN_STEP, rates[] holds syncBlock[VR_SYNC_COUNT] bars,
-//--- the engine's work arrays describe them, and dllMF may run on them. maxBars > 0 follows only
-//--- the newest maxBars bars of the chart. A new symbol or timeframe needs nothing: the next call
-//--- sees it and starts the history over. The work per tick does not grow with the chart's length.
-int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &rsiBuffers[],
-                double &rsiLossBuffers[], double &rsiGainBuffers[], double &lineBuffers[],
-                int &engineState[], int maxBars)
+//--- the engine's work arrays and level arrays describe them, and dllMF may run on them. maxBars > 0
+//--- follows only the newest maxBars bars of the chart. A new symbol or timeframe needs nothing:
+//--- the next call sees it and starts the history over, its levels zeroed. VR_SYNC_NO_BARS: the
+//--- terminal could not give the chart's bars yet (syncBlock[VR_SYNC_ERROR] holds its error code,
+//--- 4066 while it loads the history); try again on the next tick. The work per tick does not grow
+//--- with the chart's length.
+int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &limitLevels[],
+                double &breakoutLevels[], double &bandLevels[], double &rsiLevels[],
+                double &rsiBuffers[], double &rsiLossBuffers[], double &rsiGainBuffers[],
+                double &lineBuffers[], int &engineState[], int maxBars)
   {
    uchar symbol[];
    VrText(Symbol(), symbol);
    MqlRates fresh[];
    int wanted = VR_SYNC_FRESH_BARS;
    int result = VR_SYNC_NEED_BARS;
+   syncBlock[VR_SYNC_ERROR] = 0;
    for(int attempt = 0; attempt < VR_SYNC_ATTEMPTS; attempt++)
      {
+      ResetLastError();
       int bars = iBars(NULL, 0);
       if(maxBars > 0 && bars > maxBars)
          bars = maxBars;
       if(bars < 1)
-         return VR_SYNC_BAD_CHART;
+         return VrSyncNoBars(syncBlock);
       int copied = CopyRates(NULL, 0, 0, wanted < bars ? wanted : bars, fresh);
       if(copied < 1)
-         return VR_SYNC_BAD_CHART;
+         return VrSyncNoBars(syncBlock);
       int oldest = (int)iTime(NULL, 0, bars - 1);
       result = VrSync(syncBlock, rates, ArraySize(rates), fresh, copied, bars, oldest, symbol,
-                      Period(), rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers,
-                      engineState);
+                      Period(), limitLevels, breakoutLevels, bandLevels, rsiLevels, rsiBuffers,
+                      rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState);
       if(result == VR_SYNC_NEED_BARS)
          wanted = syncBlock[VR_SYNC_WANTED];
       else if(result == VR_SYNC_NEED_ROOM)
         {
-         //--- Room for a few hundred more bars, so that the array does not grow on every new bar.
-         if(ArrayResize(rates, syncBlock[VR_SYNC_WANTED], 500) < syncBlock[VR_SYNC_WANTED])
+         //--- Room for 500 more bars, all of it passed as the capacity: the next 500 new bars
+         //--- need no other call.
+         int room = syncBlock[VR_SYNC_WANTED] + 500;
+         if(ArrayResize(rates, room) < room)
             return VR_SYNC_NEED_ROOM;
         }
       else
@@ -419,7 +584,16 @@ int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &rsiBuffers[],
    return result;
   }
 
-//--- Forgets the history followed: the next VrSyncChart loads the chart again from scratch.
+//--- The answer of VrSyncChart when the terminal gives no bars: VR_SYNC_NO_BARS, with the
+//--- terminal's error code in syncBlock[VR_SYNC_ERROR].
+int VrSyncNoBars(int &syncBlock[])
+  {
+   syncBlock[VR_SYNC_ERROR] = GetLastError();
+   return VR_SYNC_NO_BARS;
+  }
+
+//--- Forgets the history followed: the next VrSyncChart loads the chart again from scratch and
+//--- zeroes the engine's work arrays and levels (after new settings, for example).
 void VrSyncReset(int &syncBlock[])
   {
    ArrayInitialize(syncBlock, 0);
@@ -436,8 +610,38 @@ string VrSyncText(int result)
       case VR_SYNC_BAD_ARGUMENT: return "a bad argument";
       case VR_SYNC_BAD_BARS:     return "the chart's bars are out of time order";
       case VR_SYNC_BAD_CHART:    return "the chart's bar count or oldest time does not match its bars";
+      case VR_SYNC_NO_BARS:      return "the chart's bars cannot be read yet";
      }
    return "unknown answer " + IntegerToString(result);
+  }
+
+//--- VrSyncText with the terminal's error code of a VR_SYNC_NO_BARS answer.
+string VrSyncProblem(int result, int &syncBlock[])
+  {
+   if(result == VR_SYNC_NO_BARS)
+      return VrSyncText(result) + ", error " + IntegerToString(syncBlock[VR_SYNC_ERROR]);
+   return VrSyncText(result);
+  }
+
+//--- Whether the chart may hold the bars these settings need (VrSmallestChart, for a tick that
+//--- brings up to VR_SYNC_RECONNECT_BARS bars after a reconnect): "Max bars in chart", or the
+//--- program's own cap maxBars when it is smaller. If not, says so in one line of the Experts tab
+//--- with the bars needed and returns false: on a shorter chart a reconnect restarts the lines on
+//--- the bars left, and the levels are no longer those of the whole history.
+bool VrCheckChartRoom(string program, int &settings[][12], int &symbolInts[][100], int maxBars)
+  {
+   int needed = VrSmallestChart(settings, symbolInts, 0, VR_SYNC_RECONNECT_BARS);
+   int terminal = (int)TerminalInfoInteger(TERMINAL_MAXBARS);
+   bool own = maxBars > 0 && maxBars < terminal;
+   int room = own ? maxBars : terminal;
+   if(needed <= room)
+      return true;
+   Print(program, ": ", own ? "its input caps the chart at " : "\"Max bars in chart\" is ", room,
+         " bars, and these settings need ", needed, " (their longest line or scan and a reconnect",
+         " of up to ", VR_SYNC_RECONNECT_BARS, " bars): raise it to ", needed,
+         own ? "" : " in Tools > Options > Charts",
+         ", or the levels leave those of the whole history after a long reconnect");
+   return false;
   }
 
 //--- The value of a level table cell for an indicator buffer: EMPTY_VALUE where the engine has no
@@ -514,6 +718,144 @@ int VrText(string text, uchar &narrow[])
       n++;
      }
    return n - 1;
+  }
+
+//--- The market block of VrPlanTrades: the quote of now, the symbol's trading rules, the account's
+//--- rules (hedging and FIFO are not in MarketInfo: the program's inputs say them) and the engine's
+//--- mode-2 prices of both sides.
+void VrTradeMarket(double &market[], double buyPrice, double sellPrice, bool hedging, bool fifo)
+  {
+   string symbol = Symbol();
+   market[VR_TRADE_MARKET_BID] = MarketInfo(symbol, MODE_BID);
+   market[VR_TRADE_MARKET_ASK] = MarketInfo(symbol, MODE_ASK);
+   market[VR_TRADE_MARKET_TIME] = (double)TimeCurrent();
+   market[VR_TRADE_MARKET_DIGITS] = MarketInfo(symbol, MODE_DIGITS);
+   market[VR_TRADE_MARKET_POINT] = MarketInfo(symbol, MODE_POINT);
+   market[VR_TRADE_MARKET_TICK_SIZE] = MarketInfo(symbol, MODE_TICKSIZE);
+   market[VR_TRADE_MARKET_STOP_LEVEL] = MarketInfo(symbol, MODE_STOPLEVEL);
+   market[VR_TRADE_MARKET_FREEZE_LEVEL] = MarketInfo(symbol, MODE_FREEZELEVEL);
+   market[VR_TRADE_MARKET_MIN_LOT] = MarketInfo(symbol, MODE_MINLOT);
+   market[VR_TRADE_MARKET_MAX_LOT] = MarketInfo(symbol, MODE_MAXLOT);
+   market[VR_TRADE_MARKET_LOT_STEP] = MarketInfo(symbol, MODE_LOTSTEP);
+   market[VR_TRADE_MARKET_HEDGING] = hedging ? 1 : 0;
+   market[VR_TRADE_MARKET_FIFO] = fifo ? 1 : 0;
+   market[VR_TRADE_MARKET_MARKET_EXECUTION] =
+      SymbolInfoInteger(symbol, SYMBOL_TRADE_EXEMODE) == SYMBOL_TRADE_EXECUTION_MARKET ? 1 : 0;
+   market[VR_TRADE_MARKET_TRADE_ALLOWED] = IsTradeAllowed() ? 1 : 0;
+   market[VR_TRADE_MARKET_BUY_PRICE] = buyPrice;
+   market[VR_TRADE_MARKET_SELL_PRICE] = sellPrice;
+  }
+
+//--- Row `row` of the order block from the selected order (OrderSelect); exitLevel is its mode-3
+//--- level (0 for a pending order).
+void VrTradeOrderRow(double &orders[], int row, double exitLevel)
+  {
+   int at = row * VR_TRADE_ORDER_SIZE;
+   orders[at + VR_TRADE_ORDER_TICKET] = OrderTicket();
+   orders[at + VR_TRADE_ORDER_TYPE] = OrderType();
+   orders[at + VR_TRADE_ORDER_LOTS] = OrderLots();
+   orders[at + VR_TRADE_ORDER_OPEN_PRICE] = OrderOpenPrice();
+   orders[at + VR_TRADE_ORDER_STOP_LOSS] = OrderStopLoss();
+   orders[at + VR_TRADE_ORDER_TAKE_PROFIT] = OrderTakeProfit();
+   orders[at + VR_TRADE_ORDER_OPEN_TIME] = (double)OrderOpenTime();
+   orders[at + VR_TRADE_ORDER_EXIT_LEVEL] = exitLevel;
+  }
+
+//--- Sends the request VrPlanTrades answered, exactly as it stands, and writes the trade server's
+//--- answer (0, or GetLastError()) into request[VR_TRADE_REQUEST_RESULT]. Returns that code.
+int VrTradeSend(double &request[], int magic, string comment)
+  {
+   int kind = (int)request[VR_TRADE_REQUEST_KIND];
+   int ticket = (int)request[VR_TRADE_REQUEST_TICKET];
+   double lots = request[VR_TRADE_REQUEST_LOTS];
+   double price = request[VR_TRADE_REQUEST_PRICE];
+   double stopLoss = request[VR_TRADE_REQUEST_STOP_LOSS];
+   double takeProfit = request[VR_TRADE_REQUEST_TAKE_PROFIT];
+   int slippage = (int)request[VR_TRADE_REQUEST_SLIPPAGE];
+   bool done = false;
+   ResetLastError();
+   if(kind == VR_TRADE_SEND)
+      done = OrderSend(Symbol(), (int)request[VR_TRADE_REQUEST_TYPE], lots, price, slippage,
+                       stopLoss, takeProfit, comment, magic, 0, clrNONE) >= 0;
+   else if(kind == VR_TRADE_MODIFY)
+      done = OrderModify(ticket, price, stopLoss, takeProfit, 0, clrNONE);
+   else if(kind == VR_TRADE_DELETE)
+      done = OrderDelete(ticket, clrNONE);
+   else if(kind == VR_TRADE_CLOSE)
+      done = OrderClose(ticket, lots, price, slippage, clrNONE);
+   int code = done ? 0 : GetLastError();
+   //--- A failure without a code: no result (1), which is never sent again unchanged.
+   if(!done && code == 0)
+      code = 1;
+   request[VR_TRADE_REQUEST_RESULT] = code;
+   return code;
+  }
+
+//--- What VrTradeSend asked, for the Experts tab.
+string VrTradeRequestText(double &request[], int digits)
+  {
+   int kind = (int)request[VR_TRADE_REQUEST_KIND];
+   string what = kind == VR_TRADE_SEND   ? "OrderSend" :
+                 kind == VR_TRADE_MODIFY ? "OrderModify" :
+                 kind == VR_TRADE_DELETE ? "OrderDelete" : "OrderClose";
+   return StringFormat("%s #%d type %d %.2f lots at %s, stop loss %s, take profit %s", what,
+                       (int)request[VR_TRADE_REQUEST_TICKET], (int)request[VR_TRADE_REQUEST_TYPE],
+                       request[VR_TRADE_REQUEST_LOTS],
+                       DoubleToString(request[VR_TRADE_REQUEST_PRICE], digits),
+                       DoubleToString(request[VR_TRADE_REQUEST_STOP_LOSS], digits),
+                       DoubleToString(request[VR_TRADE_REQUEST_TAKE_PROFIT], digits));
+  }
+
+//--- Why trading stopped (state[VR_TRADE_STATE_HALT]), in plain words.
+string VrTradeHaltText(int halt)
+  {
+   switch(halt)
+     {
+      case VR_TRADE_HALT_NONE: return "trading";
+      case VR_TRADE_HALT_VOLUME:
+         return "the lots asked for are below this symbol's smallest lot: set a larger Lots input";
+      case 2:    return "the trade server reports a common error (2): check the account and restart the expert";
+      case 5:    return "this terminal is too old for the trade server (5): update it";
+      case 7:    return "this account has no right to trade (7)";
+      case 9:    return "the trade server refused a malfunctioning request (9)";
+      case 64:   return "the account is disabled (64)";
+      case 65:   return "the account number is invalid (65)";
+      case 133:  return "trading is disabled for this symbol or account (133)";
+      case 134:  return "there is not enough money for the lots asked for (134)";
+      case 140:  return "only buy orders are allowed on this symbol (140)";
+      case 148:  return "the account holds as many orders as the broker allows (148)";
+      case 149:  return "the account does not allow hedging (149): set the Hedging input to false";
+      case 150:  return "the account closes positions first in, first out (150): set the FIFO input to true";
+      case 4109: return "live trading is not allowed: tick \"Allow live trading\" in the expert's properties (4109)";
+      case 4110: return "buy orders are not allowed in the expert's properties (4110)";
+      case 4111: return "sell orders are not allowed in the expert's properties (4111)";
+     }
+   return "the trade server refused with error " + IntegerToString(halt);
+  }
+
+//--- The planner's counters and what it waits for, one line for the chart.
+string VrTradeStatus(int &state[])
+  {
+   string waiting = "";
+   switch(state[VR_TRADE_STATE_WAITING])
+     {
+      case VR_TRADE_WAITING_BACK_OFF:
+         waiting = "   waiting until " + TimeToString(state[VR_TRADE_STATE_RETRY_AT], TIME_SECONDS);
+         break;
+      case VR_TRADE_WAITING_NOT_ALLOWED: waiting = "   trading not allowed now"; break;
+      case VR_TRADE_WAITING_NO_QUOTE:    waiting = "   no quote or symbol rules yet"; break;
+      case VR_TRADE_WAITING_FROZEN:      waiting = "   a change waits for the freeze or stop level"; break;
+     }
+   string text = StringFormat("trade: %d sent, %d modified, %d deleted, %d closed; errors: %d "
+                              "transient, %d invalid, %d permanent (last %d)%s",
+                              state[VR_TRADE_STATE_SENDS], state[VR_TRADE_STATE_MODIFIES],
+                              state[VR_TRADE_STATE_DELETES], state[VR_TRADE_STATE_CLOSES],
+                              state[VR_TRADE_STATE_TRANSIENT], state[VR_TRADE_STATE_INVALID],
+                              state[VR_TRADE_STATE_PERMANENT], state[VR_TRADE_STATE_LAST_ERROR],
+                              waiting);
+   if(state[VR_TRADE_STATE_HALT] != VR_TRADE_HALT_NONE)
+      text += "\nTRADING STOPPED: " + VrTradeHaltText(state[VR_TRADE_STATE_HALT]);
+   return text;
   }
 
 //--- True when this build of MQL4 lays out the bar records as the DLL reads them: RateInfo of 44

@@ -12,6 +12,7 @@
 #include "caller/caller_blocks.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
+#include "trading/planner.h"
 
 namespace E2E {
 
@@ -25,7 +26,8 @@ class Build {
   virtual bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates,
                      int rateCount, const Engine::CallSelection& target, double& result,
                      std::string& problem) = 0;
-  // The caller protocol's exports with their own arguments; the work blocks come from `blocks`.
+  // The caller protocol's exports with their own arguments; the level arrays and the work blocks
+  // (and VrSmallestChart's settings and symbol table) come from `blocks`.
   virtual bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh,
                       int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
                       const Engine::CallerBlocks& blocks, int& result, std::string& problem) = 0;
@@ -36,6 +38,12 @@ class Build {
   virtual bool VrReplay(const Engine::CallerBlocks& blocks, const RateInfo* rates, int rateCount,
                         int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
                         std::string& problem) = 0;
+  virtual bool VrSmallestChart(const Engine::CallerBlocks& blocks, int symbolIndex, int barsPerTick,
+                               int& result, std::string& problem) = 0;
+  // The trade planner.
+  virtual bool VrPlanTrades(const double* orders, int orderCount, const double* market,
+                            const double* policy, int* state, double* request, int& result,
+                            std::string& problem) = 0;
 };
 
 struct Summary {
@@ -45,6 +53,8 @@ struct Summary {
   int syncCalls = 0;          // VrSync and VrSyncRates
   int restarts = 0;           // histories the protocol loaded from scratch
   int replayRows = 0;         // level-table rows written by VrReplay
+  int plannerCalls = 0;       // VrPlanTrades calls
+  int plannerRequests = 0;    // of them, the calls that answered a request
   std::string problem;        // empty when every call went well
 };
 

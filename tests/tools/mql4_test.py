@@ -23,19 +23,28 @@ EXPERTS = os.path.join(ROOT, "mql4", "Experts")
 INDICATORS = os.path.join(ROOT, "mql4", "Indicators")
 ENGINE_H = os.path.join(ROOT, "engine", "engine.h")
 SYNC_H = os.path.join(ROOT, "sync", "sync.h")
+TRADING_H = os.path.join(ROOT, "trading", "planner.h")
+ERRORS_CPP = os.path.join(ROOT, "trading", "errors.cpp")
 OFFLINE_EXPORTS = os.path.join(ROOT, "module", "exports.cpp")
 DEF_FILE = os.path.join(ROOT, "module", "valdrem_r7000.def")
 
-IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay")
+IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay",
+           "VrSmallestChart", "VrPlanTrades")
 
 # The MQL4 functions the include and the programs may call, with the page of the MQL4 reference
 # (docs.mql4.com) that documents each.
 BUILTINS = {
     "Alert": "common/alert",
+    "ArrayGetAsSeries": "array/arraygetasseries",
     "ArrayInitialize": "array/arrayinitialize",
     "ArrayResize": "array/arrayresize",
     "ArraySize": "array/arraysize",
+    "ChartFirst": "chart_operations/chartfirst",
+    "ChartGetInteger": "chart_operations/chartgetinteger",
     "ChartID": "chart_operations/chartid",
+    "ChartNext": "chart_operations/chartnext",
+    "ChartPeriod": "chart_operations/chartperiod",
+    "ChartSymbol": "chart_operations/chartsymbol",
     "Comment": "common/comment",
     "CopyRates": "series/copyrates",
     "DoubleToString": "convert/doubletostring",
@@ -50,8 +59,9 @@ BUILTINS = {
     "IsTradeAllowed": "check/istradeallowed",
     "MQLInfoInteger": "check/mqlinfointeger",
     "MarketInfo": "marketinformation/marketinfo",
-    "MathAbs": "math/mathabs",
-    "NormalizeDouble": "convert/normalizedouble",
+    "OrderClose": "trading/orderclose",
+    "OrderDelete": "trading/orderdelete",
+    "OrderLots": "trading/orderlots",
     "OrderMagicNumber": "trading/ordermagicnumber",
     "OrderModify": "trading/ordermodify",
     "OrderOpenPrice": "trading/orderopenprice",
@@ -66,15 +76,20 @@ BUILTINS = {
     "OrdersTotal": "trading/orderstotal",
     "Period": "check/period",
     "Print": "common/print",
+    "RefreshRates": "series/refreshrates",
+    "ResetLastError": "common/resetlasterror",
     "SetIndexArrow": "customind/setindexarrow",
     "SetIndexBuffer": "customind/setindexbuffer",
     "SetIndexEmptyValue": "customind/setindexemptyvalue",
     "SetIndexLabel": "customind/setindexlabel",
-    "SetIndexStyle": "customind/setindexstyle",
     "StringFormat": "convert/stringformat",
     "StringToCharArray": "convert/stringtochararray",
     "Symbol": "check/symbol",
+    "SymbolInfoInteger": "marketinformation/symbolinfointeger",
+    "TerminalInfoInteger": "check/terminalinfointeger",
     "TimeCurrent": "dateandtime/timecurrent",
+    "TimeLocal": "dateandtime/timelocal",
+    "TimeToString": "convert/timetostring",
     "iBars": "series/ibars",
     "iTime": "series/itime",
 }
@@ -137,7 +152,7 @@ def parse_mql_param(text):
 def c_declarations():
     """{name: (result, [(type, name)])} of the DLL's exports as their C++ headers declare them."""
     out = {}
-    for path in (ENGINE_H, SYNC_H, OFFLINE_EXPORTS):
+    for path in (ENGINE_H, SYNC_H, TRADING_H, OFFLINE_EXPORTS):
         code = strip_comments_and_strings(read(path))
         for m in re.finditer(r"\b(?:VALDREM_API\s+)?VALDREM_ENTRY\s+(\w+)\s+(?:VALDREM_STDCALL|__stdcall)"
                              r"\s+(\w+)\s*\(([^)]*)\)", code, re.S):
@@ -237,10 +252,11 @@ class GeneratedConstants(unittest.TestCase):
         result = run_generator()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-    def test_every_scalar_of_both_headers_has_its_value_in_the_include(self):
+    def test_every_scalar_of_the_headers_has_its_value_in_the_include(self):
         defines = dict((n, int(v)) for n, v in re.findall(r"#define\s+(\w+)\s+(-?\d+)", read(INCLUDE)))
-        constants = generate_constants.parse_all()
+        constants = generate_constants.parse_include()
         self.assertTrue(any(c.namespace == "Block" for c in constants))
+        self.assertTrue(any(c.namespace == "RequestField" for c in constants))
         for c in constants:
             if not c.is_array:
                 self.assertEqual(defines.get(c.mql_name), c.value, c.qualified)
@@ -273,7 +289,8 @@ class GeneratedConstants(unittest.TestCase):
                 ("--layout", generate_constants.LAYOUT_H, "kLine0Period = 5;", "kLine0Period = 95;"),
                 ("--layout", generate_constants.LAYOUT_H, '"linear-weighted"', '"weighted"'),
                 ("--layout", generate_constants.LAYOUT_H, "kLine1Period = 8;", "kLine1Period = 9;"),
-                ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;")):
+                ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;"),
+                ("--trading", generate_constants.TRADING_H, "kResult = 8;", "kResult = 18;")):
             copy = with_change(path, old, new)
             try:
                 result = run_generator(option, copy)
@@ -291,8 +308,9 @@ class ImportBlock(unittest.TestCase):
                    "orderInts": "kOrderRowLength", "orderReals": "kOrderRowLength",
                    "orderTimes": "kOrderRowLength"}
     # C++ type -> the MQL4 element type passed by reference.
-    ARRAY_TYPES = {"int*": "int", "double*": "double", "RateInfo*": "RateInfo",
+    ARRAY_TYPES = {"int*": "int", "constint*": "int", "double*": "double", "RateInfo*": "RateInfo",
                    "constRateInfo*": "RateInfo", "constMqlRates*": "MqlRates",
+                   "constdouble*": "double",
                    "constchar*": "uchar"}
 
     def setUp(self):
@@ -408,13 +426,48 @@ class SampleExpert(unittest.TestCase):
     def setUp(self):
         self.code = strip_comments_and_strings(read(os.path.join(EXPERTS, "ValdremSample.mq4")))
 
+    def function(self, name):
+        """The body of a function of the expert advisor."""
+        start = re.search(r"^\w+ %s\(" % name, self.code, re.M).start()
+        return self.code[start:self.code.index("\n  }\n", start)]
+
     def test_the_tick_syncs_the_chart_before_the_engine_calls_in_their_order(self):
-        tick = self.code[self.code.index("void OnTick()"):]
-        order = [tick.index(word) for word in ("VrSyncChart(", "VR_MODE_UPDATE",
-                                               "VR_MODE_ENTRY_SIGNAL", "VR_MODE_PENDING_PRICE",
-                                               "VR_MODE_EXIT_LEVEL")]
+        tick = self.function("OnTick")
+        order = [tick.index(word) for word in ("SyncStep(", "UpdateStep(", "VR_MODE_ENTRY_SIGNAL",
+                                               "VR_MODE_PENDING_PRICE", "TradeStep(")]
         self.assertEqual(order, sorted(order))
+        self.assertIn("VrSyncChart(", self.function("SyncStep"))
+        self.assertIn("VR_MODE_UPDATE", self.function("UpdateStep"))
+        self.assertIn("VR_MODE_EXIT_LEVEL", self.function("ExitLevel"))
+        self.assertIn("ExitLevel(", self.function("GatherOrders"))
         self.assertNotIn("CopyRates", self.code, "the bars come through VrSyncChart")
+
+    def test_trading_decisions_are_the_planner_s(self):
+        # The expert sends no request of its own: only the planner's, through VrTradeSend, each
+        # decided on a refreshed quote and order list.
+        self.assertEqual(re.findall(r"\b(OrderSend|OrderModify|OrderDelete|OrderClose)\s*\(",
+                                    self.code), [])
+        step = self.function("TradeStep")
+        loop = step[step.index("for("):]
+        order = [loop.index(word) for word in ("RefreshRates(", "GatherOrders(", "VrTradeMarket(",
+                                               "VrPlanTrades(", "VrTradeSend(")]
+        self.assertEqual(order, sorted(order))
+        self.assertEqual(len(re.findall(r"\bVrTradeSend\s*\(", self.code)), 1)
+        self.assertIn("VR_TRADE_REQUESTS_PER_TICK", loop)
+
+    def test_every_permanent_error_and_halt_has_plain_words(self):
+        # The codes that stop trading (trading/errors.cpp) each have their sentence.
+        errors = read(ERRORS_CPP)
+        block = errors[errors.index("return ErrorClass::kTransient;"):
+                       errors.index("return ErrorClass::kPermanent;")]
+        permanent = [int(c) for c in re.findall(r"case (\d+):", block)]
+        self.assertIn(134, permanent)
+        include = read(INCLUDE)
+        text = include[include.index("string VrTradeHaltText("):]
+        text = text[:text.index("\n  }\n")]
+        for code in permanent:
+            self.assertRegex(text, r"case %d:\s+return \"" % code, code)
+        self.assertIn("case VR_TRADE_HALT_VOLUME:", text)
 
     def test_dll_imports_are_checked_before_any_import_is_called(self):
         init = self.code[self.code.index("int OnInit()"):]
@@ -429,7 +482,22 @@ class SampleExpert(unittest.TestCase):
         self.assertNotEqual(calls[0].split(",")[-1].strip(), "0", "the sample must use the worker mode")
         init = self.code[self.code.index("int OnInit()"):]
         self.assertRegex(init, r"if\(MQLInfoInteger\(MQL_TESTER\)\)\s*Print\([^;]*;\s*else\s*"
-                               r"RequestOfflineChartOnce\(\)")
+                               r"RequestOfflineChart\(\)")
+
+
+class SampleIndicator(unittest.TestCase):
+    def setUp(self):
+        self.text = read(os.path.join(INDICATORS, "ValdremLevels.mq4"))
+        self.code = strip_comments_and_strings(self.text)
+
+    def test_every_buffer_is_drawn_by_its_properties_so_that_a_users_colours_stay(self):
+        # Colours set in OnInit would replace those picked in the Colors tab on every restart.
+        buffers = int(re.search(r"#property\s+indicator_buffers\s+(\d+)", self.text).group(1))
+        for n in range(1, buffers + 1):
+            self.assertRegex(self.text, r"#property\s+indicator_type%d\s+DRAW_\w+" % n)
+            self.assertRegex(self.text, r"#property\s+indicator_color%d\s+clr\w+" % n)
+        self.assertNotRegex(self.text, r"#property\s+indicator_\w+%d\b" % (buffers + 1))
+        self.assertNotIn("SetIndexStyle(", self.code)
 
 
 class Checker(unittest.TestCase):
@@ -443,7 +511,7 @@ class Checker(unittest.TestCase):
         self.assertEqual(calls, [("VrSetReplicated", 2, 1)])
         self.assertEqual(functions["VrSetReplicated"], 3)
         self.assertEqual(functions["dllMF"], 24)
-        self.assertEqual(functions["VrSync"], 14)
+        self.assertEqual(functions["VrSync"], 18)
         self.assertEqual(functions["VrReplay"], 19)
 
     def test_finds_a_call_that_is_neither_builtin_nor_defined(self):

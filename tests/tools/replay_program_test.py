@@ -80,8 +80,14 @@ class Sample(unittest.TestCase):
                       "0, the 48 completed bars that the channel and the exit method scan, the "
                       "breakout levels and the levels of RSI line 0\n", self.out)
         self.assertIn("closed orders, in points: net ", self.out)
-        self.assertIn("model: orders fill at the tick's price and close at their exit level or "
-                      "after 48 bars; no spread, slippage, commission or money management", self.out)
+        self.assertIn("policy: the sample expert advisor's trading (the trade planner with its "
+                      "default inputs): at most 1 position and 1 pending limit order per side",
+                      self.out)
+        self.assertRegex(self.out, r"trade requests: \d+ sent, \d+ modified, \d+ deleted, "
+                                   r"\d+ closed\n")
+        self.assertIn("model: limit orders fill where the price (Ask for a buy, spreadPoints above "
+                      "the price) reaches them and close at their take profit or stop loss",
+                      self.out)
         self.assertIn("trades: %s\n" % self.trades, self.out)
         self.assertIn("chart: %s (newest 250 bars)" % self.svg, self.out)
         self.assertNotIn("warning", self.err)  # the sample settings are sound
@@ -119,7 +125,7 @@ class Sample(unittest.TestCase):
         with open(self.trades, newline="") as f:
             self.assertEqual(next(csv.reader(f)), doc_columns("**Trade list**"))
         summary = dict(line.split(": ", 1) for line in self.out.splitlines() if ": " in line)
-        opened = int(summary["orders (at most 3 open)"].split()[0])
+        opened = int(summary["orders (at most 1 open per side)"].split()[0])
         self.assertEqual(len(trades), opened)
         self.assertEqual([int(t["id"]) for t in trades], list(range(1, opened + 1)))
         rows = read_csv(self.csv)
@@ -131,15 +137,17 @@ class Sample(unittest.TestCase):
             if t["closeReason"] == "open":
                 self.assertEqual((t["closeTime"], t["closePrice"], t["points"]), ("", "", ""))
                 continue
-            self.assertIn(t["closeReason"], ("exit", "age"))
+            self.assertIn(t["closeReason"], ("exit", "stop"))
             self.assertGreaterEqual(t["closeTime"], t["openTime"])
             # The prices are rounded to the point: each may be half a point off.
             self.assertAlmostEqual(float(t["points"]), points_of(t), delta=1.05)
             net += float(t["points"])
         reasons = [t["closeReason"] for t in trades]
-        self.assertIn("%d closed at their exit level, %d closed after 48 bars, %d open at the end"
-                      % (reasons.count("exit"), reasons.count("age"), reasons.count("open")),
-                      summary["orders (at most 3 open)"])
+        self.assertIn("%d closed at their exit level, %d at their stop loss, %d open at the end"
+                      % (reasons.count("exit"), reasons.count("stop"), reasons.count("open")),
+                      summary["orders (at most 1 open per side)"])
+        sent = int(re.search(r"trade requests: (\d+) sent", self.out).group(1))
+        self.assertGreaterEqual(sent, opened)
         stated = float(summary["closed orders, in points"].split()[1])
         self.assertAlmostEqual(stated, net, delta=0.05 * len(trades))
         won = sum(1 for t in trades if t["points"] and float(t["points"]) > 0)
@@ -202,7 +210,7 @@ class TerminalChart(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
         cls.runs = {}
-        for name, options in [("whole", []), ("cap55", ["--max-bars", "55"]),
+        for name, options in [("whole", []), ("cap51", ["--max-bars", "51"]),
                               ("cap500", ["--max-bars", "500"]),
                               ("backfill", ["--backfill", "2000:1000"]),
                               ("late", ["--backfill", "3000:0"]),
@@ -233,8 +241,8 @@ class TerminalChart(unittest.TestCase):
         whole, whole_table, whole_trades = self.result("whole")
         self.assertNotIn("terminal chart", whole)
         self.assertNotIn("engine restarts", whole)
-        # 55 bars: the smallest cap the sample settings allow (line1Period = 50).
-        for name, cap in (("cap55", 55), ("cap500", 500)):
+        # 51 bars: the smallest cap the sample settings allow (line1Period = 50, a simple average).
+        for name, cap in (("cap51", 51), ("cap500", 500)):
             out, table, trades = self.result(name)
             self.assertEqual(self.read(table), self.read(whole_table), name)
             self.assertEqual(self.read(trades), self.read(whole_trades), name)
@@ -254,7 +262,8 @@ class TerminalChart(unittest.TestCase):
         self.assertIn("backfill: the oldest 2000 bars of the history appear on bar 1000 "
                       "(2022.06.27 00:00) of the run\n", out)
         self.assertIn("engine restarts: 1 (the history loaded from scratch, the engine's work "
-                      "zeroed): bar 1000 (2022.06.27 00:00) tick 0, 3001 bars on the chart\n", out)
+                      "and levels zeroed): bar 1000 (2022.06.27 00:00) tick 0, 3001 bars on the "
+                      "chart\n", out)
         rows = read_csv(table)
         late = read_csv(self.result("late")[1])
         whole = read_csv(self.result("whole")[1])
@@ -291,11 +300,11 @@ class TerminalChart(unittest.TestCase):
         history = os.path.join(SAMPLES, "eurusd_h1.csv")
         settings = os.path.join(SAMPLES, "eurusd_h1.settings")
         cases = [
-            (["--max-bars", "54"], 1,
-             "valdrem_replay: error: --max-bars 54: the chart must hold at least 55 bars for "
-             "these settings (line1Period = 50: the 50 bars of the period behind the newest "
-             "values that the engine recomputes on a new bar); on a shorter chart the engine's "
-             "levels are not those of the whole history\n"),
+            (["--max-bars", "50"], 1,
+             "valdrem_replay: error: --max-bars 50: the chart must hold at least 51 bars for "
+             "these settings (line1Period = 50: the 50 bars of the period up to the last "
+             "completed bar, and the forming bar); on a shorter chart the engine's levels are not "
+             "those of the whole history\n"),
             (["--max-bars", "0"], 2, "--max-bars needs a whole number from 1, not '0'"),
             (["--backfill", "3000"], 2, "--backfill takes N:M (the oldest N bars loaded on bar M "
                                         "of the run), not '3000'"),
