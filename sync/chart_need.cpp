@@ -90,7 +90,8 @@ class Need {
     Scan(Plain::kBreakoutBars, Layout::kPlainSlot);
     if (symbolRow[SymbolInts::kRegimeFlag] == 1) Scan(Plain::kBreakoutBarsAlt, Layout::kPlainSlot);
     const int m = At(Plain::kExitMethod, Layout::kPlainSlot);
-    if (m >= 1 && m < Layout::kMethodTableSlots && At(MethodTable::kMethodFixed, m) != 1) {
+    if (m >= ExitMethod::kFirstRange && m <= ExitMethod::kLast &&
+        At(MethodTable::kMethodFixed, m) != 1) {
       Scan(MethodTable::kMethodBars, m);
     }
   }
