@@ -1,7 +1,7 @@
 // The per-bar level table: what the engine gives for a bar once that bar is the newest, one row of
 // Column::kCount doubles per bar. VrReplay writes it; the replay program writes it as the middle
 // of its CSV table, its chart data and its read-out; the MQL4 include and the Python package take
-// the columns' positions, names, kinds and groups from this file (mql4/generate_constants.py). A
+// the columns' positions, names, kinds and groups from this file (tools/generate_constants.py). A
 // column is added here (its position, name, kind and group) and in RecordLevels (or where its
 // value is computed).
 //

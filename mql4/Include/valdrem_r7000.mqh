@@ -147,7 +147,7 @@ int    VrPlanTrades(double &orders[],
                     double &request[]);
 #import
 
-// ---- constants generated from engine/layout.h, engine/level_table.h, sync/sync.h and trading/planner.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h, engine/level_table.h, sync/sync.h and trading/planner.h by tools/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100

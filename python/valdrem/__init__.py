@@ -1,7 +1,7 @@
 """valdrem: the valdrem_r7000 trading engine from Python, through libvaldrem_engine.so.
 
     import valdrem
-    bars = valdrem.read_history("tools/replay/samples/eurusd_h1.csv")
+    bars = valdrem.read_history("replay/samples/eurusd_h1.csv")
     engine = valdrem.Engine(pointSize=0.00001, distanceScale=10, line0Period=20, ...)
     levels = engine.level_table(bars)       # every level of every bar
     chart = valdrem.Chart(engine, "EURUSD", 60)

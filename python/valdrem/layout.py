@@ -2,7 +2,7 @@
 caller protocol's blocks.
 
 Generated from engine/layout.h, engine/level_table.h and sync/sync.h by
-mql4/generate_constants.py; do not edit.
+tools/generate_constants.py; do not edit.
 """
 
 

@@ -15,7 +15,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "mql4"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generate_constants  # noqa: E402
 
 PROGRAM = SAMPLES = None

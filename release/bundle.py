@@ -52,7 +52,7 @@ def strip(program, source, target):
 
 
 def install_text(source, version, paths):
-    with open(os.path.join(source, "tools", "bundle_install.txt"), encoding="utf-8") as f:
+    with open(os.path.join(source, "release", "bundle_install.txt"), encoding="utf-8") as f:
         text = f.read()
     listing = "\n".join("  " + p.replace("/", "\\") for p in sorted(paths))
     text = text.replace("@VERSION@", version).replace("@FILES@", listing)

@@ -4,8 +4,8 @@ table of engine/level_table.h, the caller protocol's positions of sync/sync.h an
 planner's of trading/planner.h into the MQL4 include as #define constants, and those of the first
 three into the Python package as class attributes.
 
-    python3 mql4/generate_constants.py          rewrites both generated parts
-    python3 mql4/generate_constants.py --check  exits 1 when either is not up to date
+    python3 tools/generate_constants.py          rewrites both generated parts
+    python3 tools/generate_constants.py --check  exits 1 when either is not up to date
 
 Only the part between the two marker lines of mql4/Include/valdrem_r7000.mqh is written; the rest
 of the include (import block, RateInfo, helpers) is edited by hand. python/valdrem/layout.py is
@@ -27,7 +27,7 @@ INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
 PYTHON = os.path.join(ROOT, "python", "valdrem", "layout.py")
 
 BEGIN = ("// ---- constants generated from engine/layout.h, engine/level_table.h, sync/sync.h and "
-         "trading/planner.h by mql4/generate_constants.py; do not edit ----")
+         "trading/planner.h by tools/generate_constants.py; do not edit ----")
 END = "// ---- end of the generated constants ----"
 
 # The namespaces that hold the others, one per header.
@@ -265,7 +265,7 @@ def render_python(constants):
            "caller protocol's blocks.",
            "",
            "Generated from engine/layout.h, engine/level_table.h and sync/sync.h by",
-           "mql4/generate_constants.py; do not edit.",
+           "tools/generate_constants.py; do not edit.",
            '"""',
            ""]
     namespace = None
@@ -334,7 +334,7 @@ def main():
     if args.check:
         for path in stale:
             headers = (args.layout, args.levels, args.sync, args.trading)
-            print("%s is not up to date with %s: run python3 mql4/generate_constants.py"
+            print("%s is not up to date with %s: run python3 tools/generate_constants.py"
                   % (os.path.relpath(path, ROOT),
                      ", ".join(os.path.relpath(h, ROOT) for h in headers)))
         if not stale:

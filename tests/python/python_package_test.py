@@ -17,7 +17,7 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "python"))
-sys.path.insert(0, os.path.join(ROOT, "mql4"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generate_constants  # noqa: E402
 import valdrem  # noqa: E402
 from valdrem import layout  # noqa: E402
@@ -49,7 +49,7 @@ class GeneratedLayout(unittest.TestCase):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(moved)
             result = subprocess.run([sys.executable,
-                                     os.path.join(ROOT, "mql4", "generate_constants.py"),
+                                     os.path.join(ROOT, "tools", "generate_constants.py"),
                                      "--check", "--layout", path], capture_output=True, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("python/valdrem/layout.py is not up to date", result.stdout)

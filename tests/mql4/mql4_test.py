@@ -15,7 +15,7 @@ import sys
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "mql4"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generate_constants  # noqa: E402
 
 INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
@@ -230,7 +230,7 @@ def uses_of_library(code):
 
 
 def run_generator(*args):
-    return subprocess.run([sys.executable, os.path.join(ROOT, "mql4", "generate_constants.py"),
+    return subprocess.run([sys.executable, os.path.join(ROOT, "tools", "generate_constants.py"),
                            "--check"] + list(args), capture_output=True, text=True)
 
 
