@@ -308,6 +308,8 @@ void Chart::ChangeSymbol(SymbolSpec symbol, std::vector<MqlRates> bars) {
   }
 }
 
+Program& Chart::Loaded(std::size_t index) const { return *m_programs.at(index)->program; }
+
 const Array<double>* Chart::Buffer(const Program& indicator, int index) const {
   const Attached* a = Find(indicator);
   if (a == nullptr || index < 0 || index >= static_cast<int>(a->buffers.size())) return nullptr;

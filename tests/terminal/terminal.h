@@ -112,6 +112,8 @@ class Chart {
   void ChangeTimeframe(int period, std::vector<MqlRates> bars);
   void ChangeSymbol(SymbolSpec symbol, std::vector<MqlRates> bars);
 
+  // The programs loaded, in the order of their attach (an indicator loaded anew keeps its place).
+  Program& Loaded(std::size_t index) const;
   // An indicator's buffer `index` as bound by SetIndexBuffer (nullptr when not bound).
   const Array<double>* Buffer(const Program& indicator, int index) const;
   // The prev_calculated of the indicator's last OnCalculate.
