@@ -85,14 +85,20 @@ struct Attached {
   Mql4::Program* program = nullptr;
 
   Attached(Mql4::TerminalOptions options, Mql4::Factory factory,
-           std::map<std::string, std::string> inputs)
+           std::map<std::string, std::string> inputs, Mql4::Terminal** expose = nullptr)
       : terminal(options) {
+    if (expose != nullptr) *expose = &terminal;
     Mql4::SymbolSpec symbol;
     symbol.server = &server;
     const std::vector<Mql4::MqlRates> history = Mql4Test::SampleHistory(Mql4Test::kSpreadPoints);
     chart = &terminal.OpenChart(symbol, 60, {history.begin(), history.begin() + 200});
     program = &chart->Attach(factory, inputs);
-    for (std::size_t i = 200; i < 260; ++i) chart->Tick(history[i].time, history[i], 10);
+    // Sixty bars of four ticks, 15 minutes apart: the timers and retries of an hour.
+    for (std::size_t i = 200; i < 260; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        chart->Tick(history[i].time + 900 * k, Mql4Test::Partial(history[i], k, 4), 10);
+      }
+    }
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -119,24 +125,42 @@ TEST(Programs, WithoutDllImportsSayOnceThatTheyNeedThemAndDoNothingElse) {
   }
 }
 
-TEST(Programs, TheExpertAsksForTheOfflineChartOnceAndNeverInTheTester) {
-  for (const bool tester : {false, true}) {
+// The offline chart is asked for in worker mode, until it is open (three requests at most), and
+// never in the strategy tester.
+TEST(Programs, TheExpertAsksForTheOfflineChartUntilItIsOpenAndNeverInTheTester) {
+  const struct {
+    bool tester;
+    bool opens;
+    std::size_t requests;
+    const char* said;
+  } cases[] = {
+      {false, true, 1, "ValdremSample: offline chart EURUSD,60 opened"},
+      {false, false, 3,
+       "ValdremSample: offline chart EURUSD,60 not opened after 3 requests: is it in File > Open "
+       "Offline?"},
+      {true, true, 0, "ValdremSample: no offline chart in the strategy tester"},
+  };
+  for (const auto& c : cases) {
     Mql4::OfflineRequests().clear();
     Mql4::TerminalOptions options;
-    options.tester = tester;
-    Attached a(options, &MakeValdremSample, {{"InpOpenOffline", "true"}});
+    options.tester = c.tester;
+    Mql4::Terminal* terminal = nullptr;
+    Mql4::SetOfflineOpener([&](const Mql4::OfflineRequest& request) {
+      if (!c.opens) return;
+      Mql4::SymbolSpec symbol;
+      symbol.name = request.symbol;
+      terminal->OpenChart(symbol, request.period, {}).SetOffline(true);
+    });
+    Attached a(options, &MakeValdremSample, {{"InpOpenOffline", "true"}}, &terminal);
+    Mql4::SetOfflineOpener(nullptr);
     const std::vector<std::string> lines = a.Lines();
-    if (tester) {
-      EXPECT_TRUE(Mql4::OfflineRequests().empty());
-      EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                           "ValdremSample: no offline chart in the strategy tester"),
-                1);
-    } else {
-      ASSERT_EQ(Mql4::OfflineRequests().size(), 1u);
-      EXPECT_EQ(Mql4::OfflineRequests()[0].symbol, "EURUSD");
-      EXPECT_EQ(Mql4::OfflineRequests()[0].period, 60);
-      EXPECT_NE(Mql4::OfflineRequests()[0].flag, 0) << "worker mode";
+    ASSERT_EQ(Mql4::OfflineRequests().size(), c.requests) << c.said;
+    for (const Mql4::OfflineRequest& r : Mql4::OfflineRequests()) {
+      EXPECT_EQ(r.symbol, "EURUSD");
+      EXPECT_EQ(r.period, 60);
+      EXPECT_NE(r.flag, 0) << "worker mode";
     }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.said), 1) << c.said;
     EXPECT_TRUE(a.chart->Running(*a.program));
   }
 }

@@ -202,4 +202,46 @@ double Reference::Pending(int side) {
                         static_cast<int>(m_rates.size()), target);
 }
 
+EngineDrive::EngineDrive(const Replay::Settings& settings, int spreadPoints) : m_spread(spreadPoints) {
+  std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
+  std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
+  std::copy(settings.symbolReals.begin(), settings.symbolReals.end(),
+            m_storage.symbolReals.begin());
+  m_storage.symbolInts[Engine::SymbolInts::kSpreadPoints] = m_spread;
+}
+
+bool EngineDrive::Tick(const std::vector<Mql4::MqlRates>& chart, double currentPrice, std::int64_t time,
+                 bool restart) {
+  static_assert(sizeof(Mql4::MqlRates) == sizeof(::MqlRates), "MQL4's bar record");
+  if (restart) m_follower.Reset();
+  Engine::CallerBlocks& b = m_storage.Blocks();
+  b.SymbolReal(0, Engine::SymbolReals::kCurrentPrice) = currentPrice;
+  b.SymbolTime(0, Engine::SymbolTimes::kRegimeClock) = static_cast<int>(time);
+  b.SymbolTime(0, Engine::SymbolTimes::kSymbolClock) = static_cast<int>(time);
+  const int answer = m_follower.Follow(reinterpret_cast<const ::MqlRates*>(chart.data()),
+                                       static_cast<int>(chart.size()), b);
+  if (answer != Sync::Result::kInStep) return false;
+  Engine::Invoke(b, Engine::Mode::kUpdate, m_follower.Rates(), m_follower.Count());
+  return true;
+}
+
+double EngineDrive::Pending(int side) {
+  Engine::Target target;
+  target.orderType = side;
+  return Engine::Invoke(m_storage.Blocks(), Engine::Mode::kPendingPrice, m_follower.Rates(),
+                        m_follower.Count(), target);
+}
+
+double EngineDrive::ExitLevel(int side, double openPrice, std::int64_t openTime) {
+  Engine::CallerBlocks& b = m_storage.Blocks();
+  b.OrderInt(0, Engine::OrderInts::kOrderSide) = side;
+  b.OrderInt(0, Engine::OrderInts::kFixedExitPoints) = 0;
+  b.OrderReal(0, Engine::OrderReals::kOpenPrice) = openPrice;
+  b.OrderTime(0, Engine::OrderTimes::kOpenTime) = static_cast<int>(openTime);
+  Engine::Target target;
+  target.orderType = side;
+  return Engine::Invoke(b, Engine::Mode::kExitLevel, m_follower.Rates(), m_follower.Count(),
+                        target);
+}
+
 }  // namespace Mql4Test

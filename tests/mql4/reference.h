@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/caller_blocks.h"
+#include "sync/follower.h"
 #include "sync/sync.h"
 #include "terminal/language.h"
 #include "tools/replay/settings.h"
@@ -58,6 +59,27 @@ class Reference {
   std::size_t m_committed = 0;
   Engine::BlockStorage m_done;     // after the completed bars
   Engine::BlockStorage m_forming;  // after the forming bar
+};
+
+// The engine driven as the replay tool drives it over a chart, tick by tick: the caller protocol
+// (Sync::Follower) brings its bars and work in step with the chart, then mode 0; modes 2 and 3 on
+// request. The expert advisor's engine answers are held to it.
+class EngineDrive {
+ public:
+  EngineDrive(const Replay::Settings& settings, int spreadPoints);
+
+  // A tick of `chart`; `restart` starts the history over (as a program's VrSyncReset does).
+  // Returns false when the protocol did not come in step.
+  bool Tick(const std::vector<Mql4::MqlRates>& chart, double currentPrice, std::int64_t time,
+            bool restart);
+  const Engine::CallerBlocks& Blocks() { return m_storage.Blocks(); }
+  double Pending(int side);
+  double ExitLevel(int side, double openPrice, std::int64_t openTime);
+
+ private:
+  Engine::BlockStorage m_storage;
+  Sync::Follower<MqlRates> m_follower{"EURUSD", 60};
+  int m_spread;
 };
 
 }  // namespace Mql4Test

@@ -204,7 +204,7 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
   options.maxBarsInChart = script.maxBarsInChart;
   Mql4::Terminal terminal(options);
   Mql4::Chart& chart = terminal.OpenChart(Eurusd(&server), 60, Initial(script, history));
-  Reference reference(SampleSettings(10, 60), kSpreadPoints);
+  EngineDrive reference(SampleSettings(10, 60), kSpreadPoints);
 
   bool restartDue = true;
   long long updatedTick = -1;
@@ -216,30 +216,35 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
   terminal.ObserveImports([&](const Mql4::ImportCall& call) {
     if (call.name != "dllMF") return;
     if (updatedTick != chart.Ticks()) {
-      if (restartDue) reference.Restart(chart.Bars(), 0);
-      restartDue = false;
       updatedTick = chart.Ticks();
-      reference.Update(chart.Bars(), chart.QuoteBid(), chart.Time());
+      if (!reference.Tick(chart.Bars(), chart.QuoteBid(), chart.Time(), restartDue)) {
+        note("the replay's protocol is not in step");
+      }
+      restartDue = false;
     }
     const int mode = static_cast<int>(call.args[0].integer);
     const int side = static_cast<int>(call.args[20].integer);
-    const Row* row = reference.RowAt(chart.Bars().back().time);
+    const Engine::CallerBlocks& blocks = reference.Blocks();
     if (mode == 0) {
       // The levels mode 0 stored, block by block, against the row of the forming bar.
+      // The levels mode 0 stored, block by block, and the lines it keeps.
       const struct {
         int arg;
-        int column;
+        const double* expected;
         int count;
-      } blocks[] = {{2, Sync::Column::kLimitLower, 2},
-                    {3, Sync::Column::kBreakoutUpper, 2},
-                    {4, Sync::Column::kBand0Lower, 4},
-                    {5, Sync::Column::kRsi0Lower, 4}};
-      for (const auto& b : blocks) {
-        const double* values = static_cast<const double*>(call.args[static_cast<std::size_t>(b.arg)].pointer);
-        for (int k = 0; k < b.count; ++k) {
+      } levels[] = {{2, blocks.limitLevels, 2},   {3, blocks.breakoutLevels, 2},
+                    {4, blocks.bandLevels, 4},    {5, blocks.rsiLevels, 4},
+                    {6, blocks.rsiBuffers, 600}, {9, blocks.lineBuffers, 600}};
+      for (const auto& l : levels) {
+        const double* values =
+            static_cast<const double*>(call.args[static_cast<std::size_t>(l.arg)].pointer);
+        for (int k = 0; k < l.count; ++k) {
           ++f.engineChecks;
-          if (!SameBits(values[k], (*row)[static_cast<std::size_t>(b.column + k)])) {
-            note("mode 0 level " + std::to_string(b.column + k) + " differs");
+          if (!SameBits(values[k], l.expected[k])) {
+            note("mode 0, argument " + std::to_string(l.arg) + " [" + std::to_string(k) +
+                 "]: " + std::to_string(values[k]) + " where the replay has " +
+                 std::to_string(l.expected[k]));
+            break;
           }
         }
       }

@@ -14,8 +14,14 @@ std::vector<OfflineRequest>& OfflineRequests() {
 
 namespace {
 
+std::function<void(const OfflineRequest&)>& Opener() {
+  static std::function<void(const OfflineRequest&)> opener;
+  return opener;
+}
+
 extern "C" void StandInOpenOffline(const char* symbol, int period, int flag) {
   OfflineRequests().push_back(OfflineRequest{symbol ? symbol : "", period, flag});
+  if (Opener()) Opener()(OfflineRequests().back());
 }
 extern "C" int StandInIsBusy() { return 0; }
 
@@ -26,6 +32,10 @@ struct Export {
 
 }  // namespace
 
+void SetOfflineOpener(std::function<void(const OfflineRequest&)> opener) {
+  Opener() = std::move(opener);
+}
+
 void* FindExport(const char* library, const char* name) {
   if (std::strcmp(library, "valdrem_r7000.dll") != 0) return nullptr;
   static const Export kExports[] = {
@@ -34,6 +44,7 @@ void* FindExport(const char* library, const char* name) {
       {"VrSyncRates", reinterpret_cast<void*>(&VrSyncRates)},
       {"VrReplay", reinterpret_cast<void*>(&VrReplay)},
       {"VrPlanTrades", reinterpret_cast<void*>(&VrPlanTrades)},
+      {"VrSmallestChart", reinterpret_cast<void*>(&VrSmallestChart)},
       {"vadOpenOffline", reinterpret_cast<void*>(&StandInOpenOffline)},
       {"vadIsBusy", reinterpret_cast<void*>(&StandInIsBusy)},
   };

@@ -12,6 +12,8 @@ std::vector<OfflineRequest>& OfflineRequests() {
   return requests;
 }
 
+void SetOfflineOpener(std::function<void(const OfflineRequest&)>) {}
+
 void* FindExport(const char* library, const char* name) {
   HMODULE module = LoadLibraryA(library);
   if (module == nullptr) return nullptr;

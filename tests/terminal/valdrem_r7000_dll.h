@@ -8,6 +8,7 @@
 #include "sync/sync.h"
 #include "trading/planner.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,7 @@ struct OfflineRequest {
   int flag;
 };
 std::vector<OfflineRequest>& OfflineRequests();
+// What the stand-in does with a request besides noting it (a test opens the offline chart).
+void SetOfflineOpener(std::function<void(const OfflineRequest&)> opener);
 
 }  // namespace Mql4
