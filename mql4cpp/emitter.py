@@ -142,7 +142,9 @@ class Emitter:
         self.out()
         self.out("}  // namespace")
         self.out()
-        self.out("std::unique_ptr<Mql4::Program> %s(const Mql4::Setup& setup) {" % self.factory)
+        # C linkage: a runner may find the factory in a shared object by its name.
+        self.out('extern "C" std::unique_ptr<Mql4::Program> %s(const Mql4::Setup& setup) {'
+                 % self.factory)
         self.out("  return std::make_unique<%s>(setup);" % cls)
         self.out("}")
         return "\n".join(self.lines) + "\n"

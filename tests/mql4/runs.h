@@ -15,8 +15,9 @@
 
 #include "terminal/terminal.h"
 
-std::unique_ptr<Mql4::Program> MakeValdremSample(const Mql4::Setup& setup);
-std::unique_ptr<Mql4::Program> MakeValdremLevels(const Mql4::Setup& setup);
+// The translated programs' factories (C linkage: found by name in a shared object too).
+extern "C" std::unique_ptr<Mql4::Program> MakeValdremSample(const Mql4::Setup& setup);
+extern "C" std::unique_ptr<Mql4::Program> MakeValdremLevels(const Mql4::Setup& setup);
 
 namespace Mql4Test {
 
