@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "scenario.h"
 #if VALDREM_E2E_STANDIN
 #include "standin.h"
@@ -354,9 +355,17 @@ int main(int argc, char** argv) {
   const auto engineStart = std::chrono::steady_clock::now();
   DllBuild build(dll);
   const E2E::Summary summary = E2E::RunScenario(build, out);
-  std::fclose(out);
+  if (!summary.problem.empty()) {
+    std::fclose(out);
+    return Fail(summary.problem);
+  }
   std::printf("e2e32: %s (%.1f s)\n", E2E::Describe(summary).c_str(), SecondsSince(engineStart));
-  if (!summary.problem.empty()) return Fail(summary.problem);
+  const auto programsStart = std::chrono::steady_clock::now();
+  const E2E::ProgramSummary programs = E2E::RunPrograms(out);
+  std::fclose(out);
+  std::printf("e2e32: %s, imports bound to the DLL (%.1f s)\n", E2E::Describe(programs).c_str(),
+              SecondsSince(programsStart));
+  if (!programs.problem.empty()) return Fail(programs.problem);
 
   const auto offlineStart = std::chrono::steady_clock::now();
   if (!RunOfflineRequest(dll, problem)) return Fail(problem);

@@ -1,9 +1,10 @@
 // The libraries of the terminal model on Windows: loaded by name, as the terminal loads them
 // (from the program's folder first), their exports found by their undecorated names.
-#include <windows.h>
-
+// The model's headers first: <windows.h> defines CP_ACP and CP_UTF8 as macros.
 #include "terminal/program.h"
 #include "terminal/valdrem_r7000_dll.h"
+
+#include <windows.h>
 
 namespace Mql4 {
 
