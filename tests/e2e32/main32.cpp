@@ -80,8 +80,7 @@ const ExportInfo kExports[] = {
     {"dllMF", 24, Returns::kDouble},       {"vadOpenOffline", 3, Returns::kNothing},
     {"vadIsBusy", 0, Returns::kInt},       {"VrSync", 18, Returns::kInt},
     {"VrSyncRates", 18, Returns::kInt},    {"VrReplay", 19, Returns::kInt},
-    {"VrSmallestChart", 4, Returns::kInt},
-    {"VrPlanTrades", 6, Returns::kInt},
+    {"VrSmallestChart", 4, Returns::kInt}, {"VrPlanTrades", 6, Returns::kInt},
 };
 
 // The exports of the DLL's .def file.

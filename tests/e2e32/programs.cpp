@@ -70,8 +70,7 @@ ProgramSummary RunPrograms(std::FILE* out) {
   Mql4::SymbolSpec symbol;
   symbol.rules = rules;
   symbol.server = &server;
-  Mql4::Chart& chart =
-      terminal.OpenChart(symbol, 60, {history.begin(), history.begin() + kFirst});
+  Mql4::Chart& chart = terminal.OpenChart(symbol, 60, {history.begin(), history.begin() + kFirst});
   Mql4::Program& indicator = chart.Attach(&MakeValdremLevels);
   Mql4::Program& expert = chart.Attach(&MakeValdremSample, {{"InpTrade", "true"}});
   std::size_t journal = 0;

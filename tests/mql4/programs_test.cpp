@@ -24,10 +24,11 @@ class IndicatorRun : public testing::TestWithParam<Script> {};
 // table for the same settings, bit for bit (EMPTY_VALUE where the table has no level).
 TEST_P(IndicatorRun, EveryBufferValueEqualsTheReplayTable) {
   const Mql4Test::IndicatorFigures f = Mql4Test::RunIndicator(GetParam());
-  std::printf("indicator %s: %lld ticks, %lld checks of every buffer, %lld values compared "
-              "(%lld with a level), %lld restarts, differences: %lld\n",
-              GetParam().name.c_str(), f.ticks, f.checks, f.values, f.levelValues, f.restarts,
-              f.differences);
+  std::printf(
+      "indicator %s: %lld ticks, %lld checks of every buffer, %lld values compared "
+      "(%lld with a level), %lld restarts, differences: %lld\n",
+      GetParam().name.c_str(), f.ticks, f.checks, f.values, f.levelValues, f.restarts,
+      f.differences);
   EXPECT_EQ(f.errors, std::vector<std::string>{});
   EXPECT_EQ(f.differences, 0) << f.firstDifference;
   EXPECT_GT(f.levelValues, f.values / 2) << "the run compared hardly any level";
@@ -51,10 +52,11 @@ TEST_P(ExpertRun, TradesAsThePlannerDecidesOnTheReplaysLevels) {
   for (const auto& [code, count] : f.rejects) {
     rejects += " " + std::to_string(code) + "x" + std::to_string(count);
   }
-  std::printf("expert %s: %lld ticks, %lld engine answers compared, differences %lld; %d "
-              "requests, %d sends, %d fills, rejects:%s (invalid %d); %lld exit calls\n",
-              GetParam().name.c_str(), f.ticks, f.engineChecks, f.engineDifferences, f.requests,
-              f.sends, f.fills, rejects.c_str(), f.invalidRejects, f.exitCalls);
+  std::printf(
+      "expert %s: %lld ticks, %lld engine answers compared, differences %lld; %d "
+      "requests, %d sends, %d fills, rejects:%s (invalid %d); %lld exit calls\n",
+      GetParam().name.c_str(), f.ticks, f.engineChecks, f.engineDifferences, f.requests, f.sends,
+      f.fills, rejects.c_str(), f.invalidRejects, f.exitCalls);
   EXPECT_EQ(f.errors, std::vector<std::string>{});
   EXPECT_EQ(f.engineDifferences, 0) << f.firstDifference;
   EXPECT_EQ(f.wrongOrderRows, 0);
@@ -111,9 +113,10 @@ TEST(Programs, WithoutDllImportsSayOnceThatTheyNeedThemAndDoNothingElse) {
   for (const Mql4::Factory factory : {&MakeValdremSample, &MakeValdremLevels}) {
     Mql4::TerminalOptions options;
     options.dllsAllowed = false;
-    Attached a(options, factory, factory == &MakeValdremSample
-                                     ? std::map<std::string, std::string>{{"InpTrade", "true"}}
-                                     : std::map<std::string, std::string>{});
+    Attached a(options, factory,
+               factory == &MakeValdremSample
+                   ? std::map<std::string, std::string>{{"InpTrade", "true"}}
+                   : std::map<std::string, std::string>{});
     const std::vector<Mql4::Message>& journal = a.terminal.Journal();
     ASSERT_EQ(journal.size(), 1u) << a.program->Info().name;
     EXPECT_EQ(journal[0].kind, Mql4::Message::kAlert);

@@ -148,11 +148,11 @@ void Reference::Restart(const std::vector<MqlRates>& chart, std::size_t first) {
 void Reference::RowOf(Engine::BlockStorage& s, std::size_t bar, Row& row) {
   Symbol(s);
   Engine::CallerBlocks& b = s.Blocks();
-  const int written = VrReplay(b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels,
-                               b.rsiLevels, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
-                               b.lineBuffers, b.engineState, b.symbolInts, b.symbolReals,
-                               b.symbolTimes, m_rates.data(), static_cast<int>(bar) + 1, 0,
-                               static_cast<int>(bar), row.data(), 1);
+  const int written =
+      VrReplay(b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels, b.rsiBuffers,
+               b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers, b.engineState, b.symbolInts,
+               b.symbolReals, b.symbolTimes, m_rates.data(), static_cast<int>(bar) + 1, 0,
+               static_cast<int>(bar), row.data(), 1);
   if (written != 1) throw std::logic_error("VrReplay wrote no row");
 }
 
@@ -170,7 +170,8 @@ void Reference::Update(const std::vector<MqlRates>& chart, double currentPrice, 
   m_rates.back() = ToRateInfo(*from);
   for (auto it = from + 1; it != chart.end(); ++it) m_rates.push_back(ToRateInfo(*it));
   m_rows.resize(m_rates.size());
-  for (; m_committed + 1 < m_rates.size(); ++m_committed) RowOf(m_done, m_committed, m_rows[m_committed]);
+  for (; m_committed + 1 < m_rates.size(); ++m_committed)
+    RowOf(m_done, m_committed, m_rows[m_committed]);
   CopyBlocks(m_done, m_forming);
   RowOf(m_forming, m_rates.size() - 1, m_rows.back());
 }
@@ -202,7 +203,8 @@ double Reference::Pending(int side) {
                         static_cast<int>(m_rates.size()), target);
 }
 
-EngineDrive::EngineDrive(const Replay::Settings& settings, int spreadPoints) : m_spread(spreadPoints) {
+EngineDrive::EngineDrive(const Replay::Settings& settings, int spreadPoints)
+    : m_spread(spreadPoints) {
   std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
   std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
   std::copy(settings.symbolReals.begin(), settings.symbolReals.end(),
@@ -210,8 +212,8 @@ EngineDrive::EngineDrive(const Replay::Settings& settings, int spreadPoints) : m
   m_storage.symbolInts[Engine::SymbolInts::kSpreadPoints] = m_spread;
 }
 
-bool EngineDrive::Tick(const std::vector<Mql4::MqlRates>& chart, double currentPrice, std::int64_t time,
-                 bool restart) {
+bool EngineDrive::Tick(const std::vector<Mql4::MqlRates>& chart, double currentPrice,
+                       std::int64_t time, bool restart) {
   static_assert(sizeof(Mql4::MqlRates) == sizeof(::MqlRates), "MQL4's bar record");
   if (restart) m_follower.Reset();
   Engine::CallerBlocks& b = m_storage.Blocks();

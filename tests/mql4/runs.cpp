@@ -17,10 +17,10 @@ namespace {
 // The indicator's buffers in the order of its Data Window, and the column of the level table
 // each draws.
 constexpr int kBufferColumns[16] = {
-    Sync::Column::kLine0,         Sync::Column::kBand0Lower,   Sync::Column::kBand0Upper,
-    Sync::Column::kLine1,         Sync::Column::kBand1Lower,   Sync::Column::kBand1Upper,
-    Sync::Column::kRsi0Lower,     Sync::Column::kRsi0Upper,    Sync::Column::kRsi1Lower,
-    Sync::Column::kRsi1Upper,     Sync::Column::kLimitLower,   Sync::Column::kLimitUpper,
+    Sync::Column::kLine0,         Sync::Column::kBand0Lower,    Sync::Column::kBand0Upper,
+    Sync::Column::kLine1,         Sync::Column::kBand1Lower,    Sync::Column::kBand1Upper,
+    Sync::Column::kRsi0Lower,     Sync::Column::kRsi0Upper,     Sync::Column::kRsi1Lower,
+    Sync::Column::kRsi1Upper,     Sync::Column::kLimitLower,    Sync::Column::kLimitUpper,
     Sync::Column::kBreakoutUpper, Sync::Column::kBreakoutLower, Sync::Column::kPendingBuy,
     Sync::Column::kPendingSell};
 constexpr double kEmpty = Mql4::Language::EMPTY_VALUE;
@@ -58,8 +58,8 @@ void Drive(const Script& script, const std::vector<MqlRates>& history, Mql4::Cha
       afterTick();
     }
     if (script.timeframeAt != 0 && i == script.timeframeAt) {
-      chart.ChangeTimeframe(240, Aggregate(std::vector<MqlRates>(history.begin(),
-                                                                 history.begin() + i + 1), 4));
+      chart.ChangeTimeframe(
+          240, Aggregate(std::vector<MqlRates>(history.begin(), history.begin() + i + 1), 4));
       afterTick();
       return;  // the run ends on the new timeframe's first calculation
     }
@@ -130,8 +130,8 @@ IndicatorFigures RunIndicator(const Script& script, Mql4::Factory indicator) {
   Mql4::Chart& chart = terminal.OpenChart(Eurusd(nullptr), 60, Initial(script, history));
   Reference reference(SampleSettings(0, 0), kSpreadPoints);
 
-  Mql4::Program* program = &chart.Attach(
-      indicator, {{"InpMaxBars", std::to_string(script.programMaxBars)}});
+  Mql4::Program* program =
+      &chart.Attach(indicator, {{"InpMaxBars", std::to_string(script.programMaxBars)}});
   const auto check = [&] {
     ++f.checks;
     const std::vector<MqlRates>& bars = chart.Bars();
@@ -156,11 +156,10 @@ IndicatorFigures RunIndicator(const Script& script, Mql4::Factory indicator) {
         if (!SameBits(values[i], expected)) {
           ++f.differences;
           if (f.firstDifference.empty()) {
-            f.firstDifference = "tick " + std::to_string(f.ticks) + ", buffer " +
-                                std::to_string(k) + ", shift " +
-                                std::to_string(bars.size() - 1 - i) + ": " +
-                                std::to_string(values[i]) + " where the table has " +
-                                std::to_string(expected);
+            f.firstDifference =
+                "tick " + std::to_string(f.ticks) + ", buffer " + std::to_string(k) + ", shift " +
+                std::to_string(bars.size() - 1 - i) + ": " + std::to_string(values[i]) +
+                " where the table has " + std::to_string(expected);
           }
         }
       }
@@ -211,7 +210,8 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
   std::set<int> exited;  // positions that got a mode-3 call on this tick
   const auto note = [&](const std::string& what) {
     ++f.engineDifferences;
-    if (f.firstDifference.empty()) f.firstDifference = "tick " + std::to_string(f.ticks) + ": " + what;
+    if (f.firstDifference.empty())
+      f.firstDifference = "tick " + std::to_string(f.ticks) + ": " + what;
   };
   terminal.ObserveImports([&](const Mql4::ImportCall& call) {
     if (call.name != "dllMF") return;
@@ -232,8 +232,8 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
         int arg;
         const double* expected;
         int count;
-      } levels[] = {{2, blocks.limitLevels, 2},   {3, blocks.breakoutLevels, 2},
-                    {4, blocks.bandLevels, 4},    {5, blocks.rsiLevels, 4},
+      } levels[] = {{2, blocks.limitLevels, 2},  {3, blocks.breakoutLevels, 2},
+                    {4, blocks.bandLevels, 4},   {5, blocks.rsiLevels, 4},
                     {6, blocks.rsiBuffers, 600}, {9, blocks.lineBuffers, 600}};
       for (const auto& l : levels) {
         const double* values =
@@ -296,7 +296,8 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
             if (o.stopLoss == 0.0) withoutStop = true;
             const auto last = lastStop.find(o.ticket);
             if (last != lastStop.end() && last->second != 0.0 &&
-                (o.stopLoss == 0.0 || (s == 0 ? o.stopLoss < last->second : o.stopLoss > last->second))) {
+                (o.stopLoss == 0.0 ||
+                 (s == 0 ? o.stopLoss < last->second : o.stopLoss > last->second))) {
               ++f.stopsAgainst;
             }
             lastStop[o.ticket] = o.stopLoss;
@@ -309,7 +310,8 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
         f.maxPositionsPerSide = std::max({f.maxPositionsPerSide, positions[0], positions[1]});
         f.maxPendingPerSide = std::max({f.maxPendingPerSide, pending[0], pending[1]});
         if (withoutStop) ++f.ticksWithPositionWithoutStop;
-        if ((positions[0] + pending[0]) > 0 && (positions[1] + pending[1]) > 0) ++f.ticksWithBothSides;
+        if ((positions[0] + pending[0]) > 0 && (positions[1] + pending[1]) > 0)
+          ++f.ticksWithBothSides;
       });
   f.requests = server.requests;
   f.sends = server.accepted[TradeServer::Request::kSend];

@@ -32,11 +32,11 @@ struct Script {
   std::size_t start = 1000;
   std::size_t end = 6000;
   int ticksPerBar = 2;
-  std::size_t loadOlderAt = 0;     // bar at which the bars before `first` load under the chart
-  std::size_t disconnectAt = 0;    // bar after whose first tick the connection is lost ...
-  std::size_t reconnectAt = 0;     // ... and the bar whose ticks come after the reconnect
-  std::size_t timeframeAt = 0;     // bar after which the chart changes to H4
-  int programMaxBars = 0;          // the program's own InpMaxBars
+  std::size_t loadOlderAt = 0;   // bar at which the bars before `first` load under the chart
+  std::size_t disconnectAt = 0;  // bar after whose first tick the connection is lost ...
+  std::size_t reconnectAt = 0;   // ... and the bar whose ticks come after the reconnect
+  std::size_t timeframeAt = 0;   // bar after which the chart changes to H4
+  int programMaxBars = 0;        // the program's own InpMaxBars
 };
 
 // The four charts of the runs.
@@ -45,11 +45,11 @@ std::vector<Script> Scripts();
 // What a run of the indicator found.
 struct IndicatorFigures {
   long long ticks = 0;
-  long long checks = 0;        // times every buffer of every bar was compared (attach, ticks)
-  long long values = 0;        // buffer values compared
-  long long levelValues = 0;   // of them, values with a level (not EMPTY_VALUE)
+  long long checks = 0;       // times every buffer of every bar was compared (attach, ticks)
+  long long values = 0;       // buffer values compared
+  long long levelValues = 0;  // of them, values with a level (not EMPTY_VALUE)
   long long differences = 0;
-  long long restarts = 0;      // calls with prev_calculated 0 after the attach
+  long long restarts = 0;  // calls with prev_calculated 0 after the attach
   std::string firstDifference;
   std::vector<std::string> errors;  // journal lines of critical errors
 };
@@ -58,12 +58,12 @@ IndicatorFigures RunIndicator(const Script& script, Mql4::Factory indicator = &M
 // What a run of the expert advisor with Trade on found.
 struct ExpertFigures {
   long long ticks = 0;
-  long long engineChecks = 0;     // dllMF answers compared with the replay's
+  long long engineChecks = 0;  // dllMF answers compared with the replay's
   long long engineDifferences = 0;
   std::string firstDifference;
-  long long exitCalls = 0;        // mode-3 calls
+  long long exitCalls = 0;             // mode-3 calls
   long long positionsWithoutExit = 0;  // ticks on which an open position got no mode-3 call
-  long long wrongOrderRows = 0;   // mode-3 calls whose order row is no open position's
+  long long wrongOrderRows = 0;        // mode-3 calls whose order row is no open position's
   int requests = 0;
   int sends = 0;
   int fills = 0;

@@ -160,7 +160,11 @@ inline constexpr int STYLE_DASH = 1;
 inline constexpr int STYLE_DOT = 2;
 inline constexpr int STYLE_DASHDOT = 3;
 inline constexpr int STYLE_DASHDOTDOT = 4;
-enum ENUM_INDEXBUFFER_TYPE { INDICATOR_DATA = 0, INDICATOR_COLOR_INDEX = 1, INDICATOR_CALCULATIONS = 2 };
+enum ENUM_INDEXBUFFER_TYPE {
+  INDICATOR_DATA = 0,
+  INDICATOR_COLOR_INDEX = 1,
+  INDICATOR_CALCULATIONS = 2
+};
 
 // constants/objectconstants/webcolors: the colours the programs name (0x00BBGGRR).
 inline constexpr color clrBlack = 0x000000;

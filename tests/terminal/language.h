@@ -107,7 +107,7 @@ class Array {
     }
   };
 
-  int Size() const { return static_cast<int>(m_data.size()); }      // every element
+  int Size() const { return static_cast<int>(m_data.size()); }          // every element
   int Range() const { return static_cast<int>(m_data.size()) / kRow; }  // first dimension
   T* Data() { return m_data.data(); }
   const T* Data() const { return m_data.data(); }

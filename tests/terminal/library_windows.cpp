@@ -1,10 +1,11 @@
 // The libraries of the terminal model on Windows: loaded by name, as the terminal loads them
 // (from the program's folder first), their exports found by their undecorated names.
 // The model's headers first: <windows.h> defines CP_ACP and CP_UTF8 as macros.
+// clang-format off
 #include "terminal/program.h"
 #include "terminal/valdrem_r7000_dll.h"
-
 #include <windows.h>
+// clang-format on
 
 namespace Mql4 {
 

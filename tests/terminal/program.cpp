@@ -13,8 +13,8 @@ using namespace Language;
 
 void OutOfRange(const char* file, int line) {
   const char* slash = std::strrchr(file, '/');
-  throw CriticalError(std::string("array out of range in '") + (slash ? slash + 1 : file) +
-                      "' (" + std::to_string(line) + ")");
+  throw CriticalError(std::string("array out of range in '") + (slash ? slash + 1 : file) + "' (" +
+                      std::to_string(line) + ")");
 }
 
 void ZeroDivide() { throw CriticalError("zero divide"); }
@@ -93,10 +93,12 @@ std::string Format(const std::string& format, const std::vector<FormatArgument>&
     if (j >= format.size()) throw CriticalError("StringFormat: incomplete specification");
     const char type = format[j];
     i = j;
-    if (next >= args.size()) throw CriticalError("StringFormat: fewer arguments than specifications");
+    if (next >= args.size())
+      throw CriticalError("StringFormat: fewer arguments than specifications");
     const FormatArgument& a = args[next++];
     char text[512];
-    const auto integer = a.kind == FormatArgument::kReal ? static_cast<long long>(a.real) : a.integer;
+    const auto integer =
+        a.kind == FormatArgument::kReal ? static_cast<long long>(a.real) : a.integer;
     const double real = a.kind == FormatArgument::kReal ? a.real : static_cast<double>(a.integer);
     switch (type) {
       case 'd':
@@ -620,8 +622,8 @@ int Program::OrdersTotal() {
   return Known(server) ? static_cast<int>(server->Open().size()) : 0;
 }
 
-#define MQL4_SELECTED(expression, none)   \
-  if (!m_selected->valid) return none;    \
+#define MQL4_SELECTED(expression, none)            \
+  if (!m_selected->valid) return none;             \
   const TradeServer::Order& o = m_selected->order; \
   return expression
 

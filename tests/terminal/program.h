@@ -127,7 +127,7 @@ struct Function<R (*)(A...)> {
 };
 #if defined(_WIN32) && defined(__i386__)
 template <typename R, typename... A>
-struct Function<R(__attribute__((stdcall)) *)(A...)> {
+struct Function<R(__attribute__((stdcall))*)(A...)> {
   using Result = R;
   using Params = std::tuple<A...>;
 };
@@ -274,37 +274,41 @@ class Program {
   void Comment(const Args&... args) {  // common/comment
     SetComment(Text(args...));
   }
-  int GetLastError();                                 // check/getlasterror: the code, then 0
-  void ResetLastError() { m_lastError = 0; }          // common/resetlasterror
-  bool IsTesting() const;                             // check/istesting
-  bool IsDllsAllowed() const;                         // check/isdllsallowed
-  bool IsTradeAllowed() const;                        // check/istradeallowed
+  int GetLastError();                         // check/getlasterror: the code, then 0
+  void ResetLastError() { m_lastError = 0; }  // common/resetlasterror
+  bool IsTesting() const;                     // check/istesting
+  bool IsDllsAllowed() const;                 // check/isdllsallowed
+  bool IsTradeAllowed() const;                // check/istradeallowed
   int MQLInfoInteger(Language::ENUM_MQL_INFO_INTEGER property_id) const;  // check/mqlinfointeger
-  int TerminalInfoInteger(Language::ENUM_TERMINAL_INFO_INTEGER property_id) const;  // check/terminalinfointeger
-  String Symbol() const;                              // check/symbol
-  int Period() const;                                 // check/period
-  int UninitializeReason() const { return m_uninitReason; }  // check/uninitializereason
+  int TerminalInfoInteger(
+      Language::ENUM_TERMINAL_INFO_INTEGER property_id) const;  // check/terminalinfointeger
+  String Symbol() const;                                        // check/symbol
+  int Period() const;                                           // check/period
+  int UninitializeReason() const { return m_uninitReason; }     // check/uninitializereason
 
   // ---- market information
-  double MarketInfo(String symbol, int type);         // marketinformation/marketinfo
-  Language::Long SymbolInfoInteger(String name, Language::ENUM_SYMBOL_INFO_INTEGER prop_id);  // marketinformation/symbolinfointeger
-  bool RefreshRates();                                // series/refreshrates
+  double MarketInfo(String symbol, int type);  // marketinformation/marketinfo
+  Language::Long SymbolInfoInteger(
+      String name,
+      Language::ENUM_SYMBOL_INFO_INTEGER prop_id);  // marketinformation/symbolinfointeger
+  bool RefreshRates();                              // series/refreshrates
 
   // ---- timeseries (the timeframe is an int: 0 is the chart's, as the reference allows)
-  int iBars(String symbol, int timeframe);            // series/ibars
+  int iBars(String symbol, int timeframe);                            // series/ibars
   Language::datetime iTime(String symbol, int timeframe, int shift);  // series/itime
-  double iOpen(String symbol, int timeframe, int shift);   // series/iopen
-  double iHigh(String symbol, int timeframe, int shift);   // series/ihigh
-  double iLow(String symbol, int timeframe, int shift);    // series/ilow
-  double iClose(String symbol, int timeframe, int shift);  // series/iclose
+  double iOpen(String symbol, int timeframe, int shift);              // series/iopen
+  double iHigh(String symbol, int timeframe, int shift);              // series/ihigh
+  double iLow(String symbol, int timeframe, int shift);               // series/ilow
+  double iClose(String symbol, int timeframe, int shift);             // series/iclose
   int CopyRates(String symbol_name, int timeframe, int start_pos, int count,
-                Array<MqlRates>& rates_array);        // series/copyrates
+                Array<MqlRates>& rates_array);  // series/copyrates
 
   // ---- date and time
-  Language::datetime TimeCurrent() const;             // dateandtime/timecurrent
-  Language::datetime TimeLocal() const;               // dateandtime/timelocal
+  Language::datetime TimeCurrent() const;  // dateandtime/timecurrent
+  Language::datetime TimeLocal() const;    // dateandtime/timelocal
   String TimeToString(Language::datetime value,
-                      int mode = Language::TIME_DATE | Language::TIME_MINUTES) const;  // convert/timetostring
+                      int mode = Language::TIME_DATE |
+                                 Language::TIME_MINUTES) const;  // convert/timetostring
 
   // ---- conversion
   String DoubleToString(double value, int digits = 8) const;  // convert/doubletostring
@@ -315,7 +319,8 @@ class Program {
     return String(Format(format.Text(), {MakeFormatArgument(args)...}));
   }
   int StringToCharArray(String text_string, Array<Language::uchar>& array, int start = 0,
-                        int count = -1, Language::uint codepage = Language::CP_ACP);  // convert/stringtochararray
+                        int count = -1,
+                        Language::uint codepage = Language::CP_ACP);  // convert/stringtochararray
   int StringLen(String string_value) const { return string_value.Length(); }  // strings/stringlen
   double NormalizeDouble(double value, int digits) const;  // convert/normalizedouble
 
@@ -356,45 +361,46 @@ class Program {
   }
 
   // ---- trade functions (trading/): the account's trade server model
-  int OrderSend(String symbol, int cmd, double volume, double price, int slippage,
-                double stoploss, double takeprofit, String comment = nullptr, int magic = 0,
+  int OrderSend(String symbol, int cmd, double volume, double price, int slippage, double stoploss,
+                double takeprofit, String comment = nullptr, int magic = 0,
                 Language::datetime expiration = 0,
                 Language::color arrow_color = Language::clrNONE);  // trading/ordersend
   bool OrderModify(int ticket, double price, double stoploss, double takeprofit,
                    Language::datetime expiration,
                    Language::color arrow_color = Language::clrNONE);  // trading/ordermodify
-  bool OrderDelete(int ticket, Language::color arrow_color = Language::clrNONE);  // trading/orderdelete
+  bool OrderDelete(int ticket,
+                   Language::color arrow_color = Language::clrNONE);  // trading/orderdelete
   bool OrderClose(int ticket, double lots, double price, int slippage,
-                  Language::color arrow_color = Language::clrNONE);  // trading/orderclose
+                  Language::color arrow_color = Language::clrNONE);           // trading/orderclose
   bool OrderSelect(int index, int select, int pool = Language::MODE_TRADES);  // trading/orderselect
-  int OrdersTotal();                                   // trading/orderstotal
-  int OrderTicket() const;                             // trading/orderticket
-  int OrderType() const;                               // trading/ordertype
-  double OrderLots() const;                            // trading/orderlots
-  double OrderOpenPrice() const;                       // trading/orderopenprice
-  Language::datetime OrderOpenTime() const;            // trading/orderopentime
-  double OrderStopLoss() const;                        // trading/orderstoploss
-  double OrderTakeProfit() const;                      // trading/ordertakeprofit
-  double OrderClosePrice() const;                      // trading/ordercloseprice
-  Language::datetime OrderCloseTime() const;           // trading/orderclosetime
-  String OrderSymbol() const;                          // trading/ordersymbol
-  int OrderMagicNumber() const;                        // trading/ordermagicnumber
-  String OrderComment() const;                         // trading/ordercomment
+  int OrdersTotal();                                                          // trading/orderstotal
+  int OrderTicket() const;                                                    // trading/orderticket
+  int OrderType() const;                                                      // trading/ordertype
+  double OrderLots() const;                                                   // trading/orderlots
+  double OrderOpenPrice() const;              // trading/orderopenprice
+  Language::datetime OrderOpenTime() const;   // trading/orderopentime
+  double OrderStopLoss() const;               // trading/orderstoploss
+  double OrderTakeProfit() const;             // trading/ordertakeprofit
+  double OrderClosePrice() const;             // trading/ordercloseprice
+  Language::datetime OrderCloseTime() const;  // trading/orderclosetime
+  String OrderSymbol() const;                 // trading/ordersymbol
+  int OrderMagicNumber() const;               // trading/ordermagicnumber
+  String OrderComment() const;                // trading/ordercomment
 
   // ---- events (eventfunctions/)
-  bool EventSetTimer(int seconds);                     // eventfunctions/eventsettimer
-  void EventKillTimer();                               // eventfunctions/eventkilltimer
+  bool EventSetTimer(int seconds);  // eventfunctions/eventsettimer
+  void EventKillTimer();            // eventfunctions/eventkilltimer
 
   // ---- global variables of the terminal (globals/)
-  bool GlobalVariableCheck(String name);               // globals/globalvariablecheck
-  bool GlobalVariableTemp(String name);                // globals/globalvariabletemp
+  bool GlobalVariableCheck(String name);                            // globals/globalvariablecheck
+  bool GlobalVariableTemp(String name);                             // globals/globalvariabletemp
   Language::datetime GlobalVariableSet(String name, double value);  // globals/globalvariableset
-  double GlobalVariableGet(String name);               // globals/globalvariableget
-  bool GlobalVariableDel(String name);                 // globals/globalvariabledel
+  double GlobalVariableGet(String name);                            // globals/globalvariableget
+  bool GlobalVariableDel(String name);                              // globals/globalvariabledel
 
   // ---- chart operations (chart_operations/)
-  Language::Long ChartID() const;                      // chart_operations/chartid
-  Language::Long ChartFirst() const;                   // chart_operations/chartfirst
+  Language::Long ChartID() const;                           // chart_operations/chartid
+  Language::Long ChartFirst() const;                        // chart_operations/chartfirst
   Language::Long ChartNext(Language::Long chart_id) const;  // chart_operations/chartnext
   String ChartSymbol(Language::Long chart_id = 0) const;    // chart_operations/chartsymbol
   int ChartPeriod(Language::Long chart_id = 0) const;       // chart_operations/chartperiod
@@ -403,18 +409,18 @@ class Program {
                                  int sub_window = 0) const;  // chart_operations/chartgetinteger
 
   // ---- custom indicators (customind/)
-  void IndicatorShortName(String name);                // customind/indicatorshortname
-  void IndicatorDigits(int digits);                    // customind/indicatordigits
-  bool IndicatorBuffers(int count);                    // customind/indicatorbuffers
+  void IndicatorShortName(String name);  // customind/indicatorshortname
+  void IndicatorDigits(int digits);      // customind/indicatordigits
+  bool IndicatorBuffers(int count);      // customind/indicatorbuffers
   bool SetIndexBuffer(int index, Array<double>& buffer,
-                      Language::ENUM_INDEXBUFFER_TYPE data_type = Language::INDICATOR_DATA);  // customind/setindexbuffer
-  void SetIndexStyle(int index, int type, int style = Language::EMPTY,
-                     int width = Language::EMPTY,
+                      Language::ENUM_INDEXBUFFER_TYPE data_type =
+                          Language::INDICATOR_DATA);  // customind/setindexbuffer
+  void SetIndexStyle(int index, int type, int style = Language::EMPTY, int width = Language::EMPTY,
                      Language::color clr = Language::clrNONE);  // customind/setindexstyle
-  void SetIndexLabel(int index, String text);          // customind/setindexlabel
-  void SetIndexEmptyValue(int index, double value);    // customind/setindexemptyvalue
-  void SetIndexArrow(int index, int code);             // customind/setindexarrow
-  void SetIndexDrawBegin(int index, int begin);        // customind/setindexdrawbegin
+  void SetIndexLabel(int index, String text);                   // customind/setindexlabel
+  void SetIndexEmptyValue(int index, double value);             // customind/setindexemptyvalue
+  void SetIndexArrow(int index, int code);                      // customind/setindexarrow
+  void SetIndexDrawBegin(int index, int begin);                 // customind/setindexdrawbegin
 
  private:
   friend class Chart;
@@ -444,7 +450,7 @@ class Program {
 // first element in memory).
 template <typename Declared, typename Export, typename... Args>
 typename Abi::Function<Declared*>::Result CallImport(Program& program, ImportSlot& slot,
-                                                    Args&... args) {
+                                                     Args&... args) {
   using Info = Abi::Function<Declared*>;
   using Result = typename Info::Result;
   using ExportParams = typename Abi::Function<Export>::Params;
@@ -457,8 +463,8 @@ typename Abi::Function<Declared*>::Result CallImport(Program& program, ImportSlo
                 "an #import parameter does not match");
   const Export function = reinterpret_cast<Export>(program.ResolveImport(slot));
   const bool timing = program.TimingImports();
-  const auto start = timing ? std::chrono::steady_clock::now()
-                            : std::chrono::steady_clock::time_point{};
+  const auto start =
+      timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   double observed = 0.0;
   if constexpr (std::is_void_v<Result>) {
     Abi::Invoke<Export, ExportParams>(function, std::index_sequence_for<Args...>{}, args...);

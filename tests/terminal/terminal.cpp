@@ -167,9 +167,9 @@ void Chart::Calculate(Attached& a) {
   // Within one version of the history the chart only gains bars at its newest end and, when
   // capped, loses them at its oldest.
   const bool fresh = !a.calculated || a.version != m_historyVersion;
-  const auto firstNew = std::upper_bound(
-      m_bars.begin(), m_bars.end(), a.newest,
-      [](datetime time, const MqlRates& bar) { return time < bar.time; });
+  const auto firstNew =
+      std::upper_bound(m_bars.begin(), m_bars.end(), a.newest,
+                       [](datetime time, const MqlRates& bar) { return time < bar.time; });
   const int appended = static_cast<int>(m_bars.end() - firstNew);
   for (IndicatorBuffer& b : a.buffers) {
     if (b.array == nullptr) continue;
@@ -178,8 +178,8 @@ void Chart::Calculate(Attached& a) {
       s.assign(static_cast<std::size_t>(total), b.emptyValue);
       continue;
     }
-    const int left = std::clamp(static_cast<int>(s.size()) + appended - total, 0,
-                                static_cast<int>(s.size()));
+    const int left =
+        std::clamp(static_cast<int>(s.size()) + appended - total, 0, static_cast<int>(s.size()));
     s.erase(s.begin(), s.begin() + left);
     s.resize(static_cast<std::size_t>(total), b.emptyValue);
   }
@@ -373,7 +373,8 @@ bool Program::SetIndexBuffer(int index, Array<double>& buffer, ENUM_INDEXBUFFER_
   buffer.MakeBuffer();
   buffer.SetSeries(true);
   a->buffers[static_cast<std::size_t>(index)].array = &buffer;
-  buffer.Storage().assign(m_chart->Bars().size(), a->buffers[static_cast<std::size_t>(index)].emptyValue);
+  buffer.Storage().assign(m_chart->Bars().size(),
+                          a->buffers[static_cast<std::size_t>(index)].emptyValue);
   a->calculated = false;
   return true;
 }

@@ -37,11 +37,11 @@
 namespace Mql4 {
 
 struct TerminalOptions {
-  int maxBarsInChart = 100000;  // Tools > Options > Charts, "Max bars in chart"
-  bool dllsAllowed = true;      // "Allow DLL imports"
-  bool tradeAllowed = true;     // "Allow live trading" and the AutoTrading button
-  bool tester = false;          // the programs run in the strategy tester
-  std::int64_t localOffset = 0; // TimeLocal() - TimeCurrent(), seconds
+  int maxBarsInChart = 100000;   // Tools > Options > Charts, "Max bars in chart"
+  bool dllsAllowed = true;       // "Allow DLL imports"
+  bool tradeAllowed = true;      // "Allow live trading" and the AutoTrading button
+  bool tester = false;           // the programs run in the strategy tester
+  std::int64_t localOffset = 0;  // TimeLocal() - TimeCurrent(), seconds
 };
 
 // A symbol: its name, its rules as MarketInfo gives them, its quote, and the trade server of the

@@ -3,14 +3,14 @@
 // #import declarations are checked when they are compiled.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "abi/entry.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
 #include "trading/planner.h"
-
-#include <functional>
-#include <string>
-#include <vector>
 
 extern "C" {
 // The offline chart opener's exports (module/exports.cpp).
