@@ -38,8 +38,8 @@ std::vector<MqlRates> Aggregate(const std::vector<MqlRates>& bars, int factor) {
     MqlRates bar = bars[i];
     for (int k = 1; k < factor; ++k) {
       const MqlRates& b = bars[i + static_cast<std::size_t>(k)];
-      bar.high = std::max(bar.high, b.high);
-      bar.low = std::min(bar.low, b.low);
+      bar.high = std::max(double{bar.high}, double{b.high});
+      bar.low = std::min(double{bar.low}, double{b.low});
       bar.close = b.close;
       bar.tick_volume += b.tick_volume;
     }
@@ -55,8 +55,8 @@ MqlRates Partial(const MqlRates& bar, int tick, int ticks) {
   MqlRates b = bar;
   b.high = b.low = b.close = bar.open;
   for (int k = 1; k <= tick && k < 3; ++k) {
-    b.high = std::max(b.high, path[k]);
-    b.low = std::min(b.low, path[k]);
+    b.high = std::max(double{b.high}, path[k]);
+    b.low = std::min(double{b.low}, path[k]);
     b.close = path[k];
   }
   b.tick_volume = tick + 1;

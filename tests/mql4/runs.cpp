@@ -135,31 +135,35 @@ IndicatorFigures RunIndicator(const Script& script, Mql4::Factory indicator) {
   const auto check = [&] {
     ++f.checks;
     const std::vector<MqlRates>& bars = chart.Bars();
+    const std::vector<double>* values[16];  // each buffer, oldest bar first
     for (int k = 0; k < 16; ++k) {
       const Mql4::Array<double>* buffer = chart.Buffer(*program, k);
-      if (buffer == nullptr || buffer->Size() != static_cast<int>(bars.size())) {
+      values[k] = buffer != nullptr && buffer->Size() == static_cast<int>(bars.size())
+                      ? &buffer->Storage()
+                      : nullptr;
+      if (values[k] == nullptr) {
         ++f.differences;
         if (f.firstDifference.empty()) {
           f.firstDifference = "buffer " + std::to_string(k) + " is not bound to the chart's bars";
         }
-        continue;
       }
-      const std::vector<double>& values = buffer->Storage();  // oldest bar first
-      for (std::size_t i = 0; i < bars.size(); ++i) {
-        const Row* row = reference.RowAt(bars[i].time);
-        double expected = kEmpty;
-        if (row != nullptr && (*row)[static_cast<std::size_t>(kBufferColumns[k])] != 0.0) {
-          expected = (*row)[static_cast<std::size_t>(kBufferColumns[k])];
-        }
+    }
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      const Row* row = reference.RowAt(bars[i].time);
+      for (int k = 0; k < 16; ++k) {
+        if (values[k] == nullptr) continue;
+        const double level = row ? (*row)[static_cast<std::size_t>(kBufferColumns[k])] : 0.0;
+        const double expected = level != 0.0 ? level : kEmpty;
+        const double value = (*values[k])[i];
         ++f.values;
         if (expected != kEmpty) ++f.levelValues;
-        if (!SameBits(values[i], expected)) {
+        if (!SameBits(value, expected)) {
           ++f.differences;
           if (f.firstDifference.empty()) {
-            f.firstDifference =
-                "tick " + std::to_string(f.ticks) + ", buffer " + std::to_string(k) + ", shift " +
-                std::to_string(bars.size() - 1 - i) + ": " + std::to_string(values[i]) +
-                " where the table has " + std::to_string(expected);
+            f.firstDifference = "tick " + std::to_string(f.ticks) + ", buffer " +
+                                std::to_string(k) + ", shift " +
+                                std::to_string(bars.size() - 1 - i) + ": " + std::to_string(value) +
+                                " where the table has " + std::to_string(expected);
           }
         }
       }

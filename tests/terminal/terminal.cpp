@@ -227,14 +227,15 @@ void Chart::Tick(std::int64_t time, const MqlRates& forming, int spreadPoints) {
       m_bars.erase(m_bars.begin());
       RebuildSeries();
     } else {
-      m_timeSeries.Storage().push_back(bar.time);
-      m_open.Storage().push_back(bar.open);
-      m_high.Storage().push_back(bar.high);
-      m_low.Storage().push_back(bar.low);
-      m_close.Storage().push_back(bar.close);
-      m_tickVolume.Storage().push_back(bar.tick_volume);
-      m_volume.Storage().push_back(bar.real_volume);
-      m_spread.Storage().push_back(bar.spread);
+      // Copies of the members: a packed MqlRates member cannot be bound to a reference.
+      m_timeSeries.Storage().push_back(datetime{bar.time});
+      m_open.Storage().push_back(double{bar.open});
+      m_high.Storage().push_back(double{bar.high});
+      m_low.Storage().push_back(double{bar.low});
+      m_close.Storage().push_back(double{bar.close});
+      m_tickVolume.Storage().push_back(Long{bar.tick_volume});
+      m_volume.Storage().push_back(Long{bar.real_volume});
+      m_spread.Storage().push_back(int{bar.spread});
     }
   }
   ++m_ticks;
