@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "caller/caller_blocks.h"
 #include "engine/arith.h"
-#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 
@@ -511,7 +511,7 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
         symbolTimes.data.get(),    orderInts.data.get(),      orderReals.data.get(),
         orderTimes.data.get()};
     const double result = Invoke(blocks, mode, nullRates ? nullptr : rates.get(), count,
-                                 Target{symbolIndex, orderType, orderIndex});
+                                 CallSelection{symbolIndex, orderType, orderIndex});
     settings.Unpoison();
     symbolInts.Unpoison();
     symbolReals.Unpoison();

@@ -125,9 +125,9 @@ struct ExactBlocks {
         lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
         symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
   }
-  Target Targets() const { return {kSymbol, orderType, kOrder}; }
-  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Targets()); }
-  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Targets(), n); }
+  CallSelection Selection() const { return {kSymbol, orderType, kOrder}; }
+  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Selection()); }
+  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Selection(), n); }
   bool Intact() const {
     return settings.Intact() && limitLevels.Intact() && breakoutLevels.Intact() &&
            bandLevels.Intact() && rsiLevels.Intact() && rsiBuffers.Intact() &&

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "sync/follower.h"
 #include "sync/sync.h"
 #include "terminal/language.h"
