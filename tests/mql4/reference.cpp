@@ -190,14 +190,14 @@ double Reference::ExitLevel(int side, double openPrice, std::int64_t openTime) {
   b.OrderInt(0, Engine::OrderInts::kFixedExitPoints) = 0;
   b.OrderReal(0, Engine::OrderReals::kOpenPrice) = openPrice;
   b.OrderTime(0, Engine::OrderTimes::kOpenTime) = static_cast<int>(openTime);
-  Engine::Target target;
+  Engine::CallSelection target;
   target.orderType = side;
   return Engine::Invoke(b, Engine::Mode::kExitLevel, m_rates.data(),
                         static_cast<int>(m_rates.size()), target);
 }
 
 double Reference::Pending(int side) {
-  Engine::Target target;
+  Engine::CallSelection target;
   target.orderType = side;
   return Engine::Invoke(m_forming.Blocks(), Engine::Mode::kPendingPrice, m_rates.data(),
                         static_cast<int>(m_rates.size()), target);
@@ -228,7 +228,7 @@ bool EngineDrive::Tick(const std::vector<Mql4::MqlRates>& chart, double currentP
 }
 
 double EngineDrive::Pending(int side) {
-  Engine::Target target;
+  Engine::CallSelection target;
   target.orderType = side;
   return Engine::Invoke(m_storage.Blocks(), Engine::Mode::kPendingPrice, m_follower.Rates(),
                         m_follower.Count(), target);
@@ -240,7 +240,7 @@ double EngineDrive::ExitLevel(int side, double openPrice, std::int64_t openTime)
   b.OrderInt(0, Engine::OrderInts::kFixedExitPoints) = 0;
   b.OrderReal(0, Engine::OrderReals::kOpenPrice) = openPrice;
   b.OrderTime(0, Engine::OrderTimes::kOpenTime) = static_cast<int>(openTime);
-  Engine::Target target;
+  Engine::CallSelection target;
   target.orderType = side;
   return Engine::Invoke(b, Engine::Mode::kExitLevel, m_follower.Rates(), m_follower.Count(),
                         target);
