@@ -156,6 +156,13 @@ TEST(WindowThread, NeverWaitsForARequestAndEveryRequestCompletes) {
   if (!onWindowThread.Wait(5000)) EndHung("an export did not return on the window thread");
   EXPECT_EQ(calls->busy, (std::vector<int>{1, 1}));
   ASSERT_EQ(calls->took.size(), 4u);
+  std::printf(
+      "[ on the window thread: vadIsBusy %llu ms, vadOpenOffline flag 1 %llu ms, flag 0 "
+      "%llu ms, vadIsBusy %llu ms ]\n",
+      static_cast<unsigned long long>(calls->took[0]),
+      static_cast<unsigned long long>(calls->took[1]),
+      static_cast<unsigned long long>(calls->took[2]),
+      static_cast<unsigned long long>(calls->took[3]));
   for (ULONGLONG took : calls->took) EXPECT_LT(took, 200u);
   EXPECT_EQ(debug.Writes(),
             std::vector<std::wstring>{
@@ -294,8 +301,11 @@ TEST(NoMainWindow, TheRequestEndsAtOnceAndPostsNothing) {
     SCOPED_TRACE("flag " + std::to_string(flag));
     const ULONGLONG start = GetTickCount64();
     vadOpenOffline("EURUSD", 60, flag);
-    ASSERT_TRUE(WaitUntilIdle(3000));
-    EXPECT_LT(GetTickCount64() - start, 500u);
+    ASSERT_TRUE(WaitUntilIdle(15000));
+    const ULONGLONG took = GetTickCount64() - start;
+    std::printf("[ no main window, flag %d: the request ended after %llu ms ]\n", flag,
+                static_cast<unsigned long long>(took));
+    EXPECT_LT(took, 500u);
     MSG message;
     EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE))
         << "a command was posted to this thread";
