@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the named positions of engine/layout.h and sync/sync.h into the MQL4 include as #define
-constants and into the Python package as class attributes.
+"""Writes the named positions of engine/layout.h, sync/sync.h and trading/planner.h into the MQL4
+include as #define constants, and those of the first two into the Python package as class
+attributes.
 
     python3 mql4/generate_constants.py          rewrites both generated parts
     python3 mql4/generate_constants.py --check  exits 1 when either is not up to date
@@ -19,15 +20,16 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LAYOUT_H = os.path.join(ROOT, "engine", "layout.h")
 SYNC_H = os.path.join(ROOT, "sync", "sync.h")
+TRADING_H = os.path.join(ROOT, "trading", "planner.h")
 INCLUDE = os.path.join(ROOT, "mql4", "Include", "valdrem_r7000.mqh")
 PYTHON = os.path.join(ROOT, "python", "valdrem", "layout.py")
 
-BEGIN = ("// ---- constants generated from engine/layout.h and sync/sync.h by "
+BEGIN = ("// ---- constants generated from engine/layout.h, sync/sync.h and trading/planner.h by "
          "mql4/generate_constants.py; do not edit ----")
 END = "// ---- end of the generated constants ----"
 
 # The namespaces that hold the others, one per header.
-OUTER = ("Engine", "Sync")
+OUTER = ("Engine", "Sync", "Trading")
 
 # MQL4 prefix of every namespace of layout.h, with the comment of its group.
 PREFIXES = {
@@ -52,6 +54,19 @@ PREFIXES = {
     "Result": ("VR_SYNC_", "Answers of VrSync"),
     "Caller": ("VR_SYNC_", "What a caller does on every tick (VrSyncChart)"),
     "Column": ("VR_LEVEL_", "Columns of VrReplay's level table, one row per bar"),
+    "Op": ("VR_TRADE_OP_", "Order types, as MQL4's OP_* (VrPlanTrades)"),
+    "OrderField": ("VR_TRADE_ORDER_", "Fields of an order row of VrPlanTrades"),
+    "MarketField": ("VR_TRADE_MARKET_", "Fields of the market block of VrPlanTrades"),
+    "PolicyField": ("VR_TRADE_POLICY_", "Fields of the policy block of VrPlanTrades"),
+    "Defaults": ("VR_TRADE_DEFAULT_", "The policy's safe defaults"),
+    "StateField": ("VR_TRADE_STATE_", "Fields of the state block of VrPlanTrades (zeroed once)"),
+    "RequestField": ("VR_TRADE_REQUEST_", "Fields of the request block of VrPlanTrades"),
+    "RequestKind": ("VR_TRADE_", "Answers of VrPlanTrades: the request to send"),
+    "ResultCode": ("VR_TRADE_", "The request block's result before the request is sent"),
+    "ErrorClass": ("VR_TRADE_CLASS_", "Classes of the trade server's return codes"),
+    "Halt": ("VR_TRADE_HALT_", "Why trading stopped, besides a permanent error's code"),
+    "Waiting": ("VR_TRADE_WAITING_", "Why the last call answered no request"),
+    "Limits": ("VR_TRADE_", "What a caller does on every tick"),
 }
 
 _NAMESPACE = re.compile(r"^namespace (\w+) \{")
@@ -152,8 +167,13 @@ def parse_layout(path=LAYOUT_H):
 
 
 def parse_all(layout=LAYOUT_H, sync=SYNC_H):
-    """The constants of both headers, the engine's first."""
+    """The constants of the engine's and the caller protocol's headers, the engine's first."""
     return parse_layout(layout) + parse_layout(sync)
+
+
+def parse_include(layout=LAYOUT_H, sync=SYNC_H, trading=TRADING_H):
+    """The constants of the include: both headers above and the trade planner's."""
+    return parse_all(layout, sync) + parse_layout(trading)
 
 
 def render(constants):
@@ -228,25 +248,28 @@ def main():
     parser.add_argument("--check", action="store_true", help="only check that the include is up to date")
     parser.add_argument("--layout", default=LAYOUT_H)
     parser.add_argument("--sync", default=SYNC_H)
+    parser.add_argument("--trading", default=TRADING_H)
     parser.add_argument("--include", default=INCLUDE)
     parser.add_argument("--python", default=PYTHON)
     args = parser.parse_args()
 
     constants = parse_all(args.layout, args.sync)
+    included = parse_include(args.layout, args.sync, args.trading)
     with open(args.include, encoding="utf-8", newline="") as f:
         include = f.read()
     python = ""
     if os.path.exists(args.python):
         with open(args.python, encoding="utf-8", newline="") as f:
             python = f.read()
-    targets = [(args.include, include, splice(include, render(constants))),
+    targets = [(args.include, include, splice(include, render(included))),
                (args.python, python, render_python(constants))]
     stale = [path for path, current, wanted in targets if wanted != current]
     if args.check:
         for path in stale:
-            print("%s is not up to date with %s and %s: run python3 mql4/generate_constants.py"
+            print("%s is not up to date with %s, %s and %s: run python3 "
+                  "mql4/generate_constants.py"
                   % (os.path.relpath(path, ROOT), os.path.relpath(args.layout, ROOT),
-                     os.path.relpath(args.sync, ROOT)))
+                     os.path.relpath(args.sync, ROOT), os.path.relpath(args.trading, ROOT)))
         if not stale:
             print("up to date")
         return 1 if stale else 0

@@ -17,6 +17,8 @@ EXPORTS = {
     "VrSync": 56,
     "VrSyncRates": 56,
     "VrReplay": 76,
+    # The trade planner.
+    "VrPlanTrades": 24,
 }
 
 SYSTEM_DLLS = {

@@ -3,7 +3,8 @@
 //| One tick with valdrem_r7000.dll: the chart's bars brought in     |
 //| step (VrSyncChart), then mode 0, the buy and sell tests, the     |
 //| pending prices and the exit level of each of its own orders.     |
-//| With InpTrade on it places the pending orders and moves exits.   |
+//| With InpTrade on, VrPlanTrades decides every trade request: the  |
+//| expert sends them as they stand and reports the results back.    |
 //+------------------------------------------------------------------+
 #property strict
 #property description "Sample of valdrem_r7000.dll: levels, signals, pending prices and exit levels"
@@ -21,12 +22,18 @@ input int    InpExitMinPoints = 10;     // Exit distance: lower bound, in distan
 input int    InpExitMaxPoints = 60;     // Exit distance: upper bound, in distance units
 input int    InpMaxBars       = 0;      // Bars followed: the newest ones only (0: all on the chart)
 input bool   InpTrade         = false;  // Trade: place pending orders, move exits of own orders
-input double InpLots          = 0.01;   // Trade: lots of each pending order
+input double InpLots          = 0.01;   // Trade: lots of each pending order (made valid for the symbol)
 input int    InpMagic         = 7000;   // Trade: magic number that marks this expert's orders
+input int    InpMaxPositions  = 1;      // Trade: open positions per side at most
+input int    InpMaxPending    = 1;      // Trade: pending orders per side at most
+input int    InpStopDistance  = 30;     // Trade: protective stop loss from the open price, in distance units
+input int    InpModifyDistance = 1;     // Trade: an order moves only when its price moved this far, in distance units
+input bool   InpKeepWithoutPrice = false; // Trade: keep a pending order when the engine gives no price
+input int    InpSlippage      = 3;      // Trade: slippage allowed when a position is closed, in points
+input bool   InpHedging       = false;  // Trade: the account allows buy and sell orders at once
+input bool   InpFifo          = true;   // Trade: the account closes positions first in, first out
 input bool   InpOpenOffline   = false;  // Ask once per chart for this symbol's offline chart
 input int    InpOfflinePeriod = 60;     // Offline chart: period in minutes
-
-#define SAMPLE_ORDER_ROWS 16
 
 //--- The engine's blocks. The bars (rates), the sync block and the work arrays (lines, RSI
 //--- buffers, markers) describe one history and are kept from tick to tick; VrSyncChart keeps them
@@ -44,15 +51,22 @@ int      engineState[VR_ENGINE_STATE_SIZE];
 int      symbolInts[1][VR_SYMBOL_ROW_LENGTH];
 double   symbolReals[1][VR_SYMBOL_ROW_LENGTH];
 int      symbolTimes[1][VR_SYMBOL_ROW_LENGTH];
-int      orderInts[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
-double   orderReals[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
-int      orderTimes[SAMPLE_ORDER_ROWS][VR_ORDER_ROW_LENGTH];
+int      orderInts[1][VR_ORDER_ROW_LENGTH];   // one row: each order's mode-3 call in turn
+double   orderReals[1][VR_ORDER_ROW_LENGTH];
+int      orderTimes[1][VR_ORDER_ROW_LENGTH];
 int      syncBlock[VR_SYNC_SIZE];
 RateInfo rates[];
 uchar    noText[1];
 int      lastStatus = VR_STATUS_OK;
 int      lastSync = VR_SYNC_IN_STEP;
-datetime tradePausedBar = 0;   // after a trade error, no more requests until the next bar
+//--- The trade planner's blocks: the own orders, the market, the policy, its state (kept from tick
+//--- to tick: back-off, counters, the stop of trading) and the request it answers.
+double   tradeOrders[];
+double   tradeMarket[VR_TRADE_MARKET_SIZE];
+double   tradePolicy[VR_TRADE_POLICY_SIZE];
+int      tradeState[VR_TRADE_STATE_SIZE];
+double   tradeRequest[VR_TRADE_REQUEST_SIZE];
+int      lastHalt = VR_TRADE_HALT_NONE;
 bool     offlineRequested = false;
 
 //--- One engine call on this chart's symbol (row 0 of the symbol tables).
@@ -87,6 +101,12 @@ int OnInit()
    VrSyncReset(syncBlock);
    lastStatus = VR_STATUS_OK;
    lastSync = VR_SYNC_IN_STEP;
+   //--- The planner starts afresh with the inputs of now: a stop of trading is lifted by attaching
+   //--- the expert again once its cause is fixed.
+   FillPolicy();
+   ArrayInitialize(tradeState, 0);
+   ArrayInitialize(tradeRequest, 0.0);
+   lastHalt = VR_TRADE_HALT_NONE;
 
    if(InpOpenOffline)
      {
@@ -138,110 +158,27 @@ void OnTimer()
      }
   }
 
-//--- A trade request failed: its code is reported, and no request is sent again before the next bar.
-void TradeFailed(string what)
+//--- Step 1: the chart's newest bars into rates[], the engine's work arrays in step with them.
+//--- False while the chart is not in step (said once per change).
+bool SyncStep()
   {
-   Print("ValdremSample: ", what, " failed, error ", GetLastError());
-   tradePausedBar = Time[0];
-  }
-
-//--- The ticket of this expert's pending order of `type` on this symbol, or -1.
-int OwnPending(int type)
-  {
-   for(int i = OrdersTotal() - 1; i >= 0; i--)
-      if(OrderSelect(i, SELECT_BY_POS, MODE_TRADES) && OrderMagicNumber() == InpMagic &&
-         OrderSymbol() == Symbol() && OrderType() == type)
-         return OrderTicket();
-   return -1;
-  }
-
-//--- Places (or moves) this expert's limit order of `type` to the mode-2 price, where the broker
-//--- accepts it: normalised to the symbol's digits, at least the stop level away from the market,
-//--- and not moved while the order's price lies within the freeze level.
-void PlacePending(int type, double price)
-  {
-   if(!VrIsPrice(price, Bid))
-      return;
-   price = NormalizeDouble(price, Digits);
-   double stops = MarketInfo(Symbol(), MODE_STOPLEVEL) * Point;
-   double freeze = MarketInfo(Symbol(), MODE_FREEZELEVEL) * Point;
-   bool buy = type == OP_BUYLIMIT;
-   double market = buy ? Ask : Bid;
-   if(buy ? price > market - stops : price < market + stops)
-      return;
-   string what = StringFormat("%s at %s", buy ? "buy limit" : "sell limit",
-                              DoubleToString(price, Digits));
-   int ticket = OwnPending(type);
-   if(ticket < 0)
-     {
-      if(OrderSend(Symbol(), type, InpLots, price, 0, 0, 0, "valdrem sample", InpMagic, 0,
-                   buy ? clrDodgerBlue : clrTomato) < 0)
-         TradeFailed("OrderSend " + what);
-      return;
-     }
-   if(!OrderSelect(ticket, SELECT_BY_TICKET) || NormalizeDouble(OrderOpenPrice(), Digits) == price)
-      return;
-   if(MathAbs(OrderOpenPrice() - market) <= freeze)
-      return;
-   if(!OrderModify(ticket, price, OrderStopLoss(), OrderTakeProfit(), 0, clrNONE))
-      TradeFailed(StringFormat("OrderModify #%d to %s", ticket, what));
-  }
-
-//--- Moves the exit of an open order to `level`: its take profit while the market has yet to reach
-//--- the level, its stop loss once the market is past it; normalised, at least the stop level away
-//--- from the market, and left alone while the order's stops lie within the freeze level.
-void MoveExit(int ticket, double level)
-  {
-   if(!OrderSelect(ticket, SELECT_BY_TICKET) || !VrIsPrice(level, Bid))
-      return;
-   level = NormalizeDouble(level, Digits);
-   double stops = MarketInfo(Symbol(), MODE_STOPLEVEL) * Point;
-   double freeze = MarketInfo(Symbol(), MODE_FREEZELEVEL) * Point;
-   bool buy = OrderType() == OP_BUY;
-   double market = buy ? Bid : Ask;   // the price the order closes at
-   double stopLoss = OrderStopLoss();
-   double takeProfit = OrderTakeProfit();
-   if(MathAbs(level - market) < stops)
-      return;
-   if((stopLoss != 0.0 && MathAbs(stopLoss - market) <= freeze) ||
-      (takeProfit != 0.0 && MathAbs(takeProfit - market) <= freeze))
-      return;
-   if(buy ? level > market : level < market)
-     {
-      if(NormalizeDouble(takeProfit, Digits) == level)
-         return;
-      takeProfit = level;
-     }
-   else
-     {
-      if(NormalizeDouble(stopLoss, Digits) == level)
-         return;
-      stopLoss = level;
-     }
-   if(!OrderModify(ticket, OrderOpenPrice(), stopLoss, takeProfit, 0, clrNONE))
-      TradeFailed(StringFormat("OrderModify #%d exit to %s", ticket, DoubleToString(level, Digits)));
-  }
-
-void OnTick()
-  {
-   //--- 1. The chart's newest bars into rates[], the engine's work arrays in step with them.
    int sync = VrSyncChart(syncBlock, rates, rsiBuffers, rsiLossBuffers, rsiGainBuffers,
                           lineBuffers, engineState, InpMaxBars);
    if(sync != lastSync && sync != VR_SYNC_IN_STEP)
       Print("ValdremSample: the chart is not in step yet: ", VrSyncText(sync));
    lastSync = sync;
-   if(sync != VR_SYNC_IN_STEP)
-      return;
-   int count = syncBlock[VR_SYNC_COUNT];
+   return sync == VR_SYNC_IN_STEP;
+  }
 
+//--- Step 2: mode 0 first: it brings the lines up to date and stores the levels that modes 2 and
+//--- 3 read. Without it they would answer from the previous tick's levels. Returns the status.
+int UpdateStep(int count)
+  {
    int now = (int)TimeCurrent();
    symbolReals[0][VR_SYMBOL_REAL_CURRENT_PRICE] = Bid;
    symbolInts[0][VR_SYMBOL_INT_SPREAD_POINTS] = (int)MarketInfo(Symbol(), MODE_SPREAD);
    symbolTimes[0][VR_SYMBOL_TIME_REGIME_CLOCK] = now;
    symbolTimes[0][VR_SYMBOL_TIME_SYMBOL_CLOCK] = now;
-
-   //--- 2. Mode 0 first: it brings the lines up to date and stores the levels that modes 2 and 3
-   //---    read. Without it they would answer from the previous tick's levels.
    CallEngine(VR_MODE_UPDATE, 0, 0, count);
    int status = VrStatus(settings);
    if(status != lastStatus && status != VR_STATUS_OK)
@@ -249,51 +186,113 @@ void OnTick()
             status == VR_STATUS_SHORT_HISTORY ? ": fewer than 30 bars, the levels are not settled"
                                               : ": no bars passed");
    lastStatus = status;
-   if(status == VR_STATUS_NO_HISTORY)
-      return;
+   return status;
+  }
 
-   //--- 3. The buy and sell tests: 1.0 when the price has broken out of the channel.
-   bool buySignal  = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_BUY, 0, count) == 1.0;
-   bool sellSignal = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_SELL, 0, count) == 1.0;
+//--- The exit level (mode 3) of the selected open order, through order row 0.
+double ExitLevel(int count)
+  {
+   int side = OrderType() == OP_BUY ? VR_ORDER_TYPE_BUY : VR_ORDER_TYPE_SELL;
+   orderInts[0][VR_ORDER_INT_ORDER_SIDE] = side;
+   orderInts[0][VR_ORDER_INT_FIXED_EXIT_POINTS] = 0;
+   orderReals[0][VR_ORDER_REAL_OPEN_PRICE] = OrderOpenPrice();
+   orderTimes[0][VR_ORDER_TIME_OPEN_TIME] = (int)OrderOpenTime();
+   return CallEngine(VR_MODE_EXIT_LEVEL, side, 0, count);
+  }
 
-   //--- 4. Pending-order prices. A side without any level answers a value far from the market.
-   double buyLimit  = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_BUY, 0, count);
-   double sellLimit = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_SELL, 0, count);
-   bool trade = InpTrade && status == VR_STATUS_OK && Time[0] != tradePausedBar && IsTradeAllowed();
-   if(trade)
-     {
-      PlacePending(OP_BUYLIMIT, buyLimit);
-      if(Time[0] != tradePausedBar)
-         PlacePending(OP_SELLLIMIT, sellLimit);
-     }
-
-   //--- 5. The exit level of each of this expert's open orders, one order row per order.
-   string exits = "";
-   int row = 0;
-   for(int i = OrdersTotal() - 1; i >= 0 && row < SAMPLE_ORDER_ROWS; i--)
+//--- Step 5: every own order of this symbol into the planner's order block, each open position with
+//--- its exit level; `exits` receives a line per position for the chart. Returns the rows.
+int GatherOrders(int count, string &exits)
+  {
+   int rows = 0;
+   exits = "";
+   for(int i = OrdersTotal() - 1; i >= 0; i--)
      {
       if(!OrderSelect(i, SELECT_BY_POS, MODE_TRADES) || OrderSymbol() != Symbol() ||
          OrderMagicNumber() != InpMagic)
          continue;
-      int side;
-      if(OrderType() == OP_BUY)
-         side = VR_ORDER_TYPE_BUY;
-      else if(OrderType() == OP_SELL)
-         side = VR_ORDER_TYPE_SELL;
-      else
-         continue;
-      int ticket = OrderTicket();
-      orderInts[row][VR_ORDER_INT_ORDER_SIDE] = side;
-      orderInts[row][VR_ORDER_INT_FIXED_EXIT_POINTS] = 0;
-      orderReals[row][VR_ORDER_REAL_OPEN_PRICE] = OrderOpenPrice();
-      orderTimes[row][VR_ORDER_TIME_OPEN_TIME] = (int)OrderOpenTime();
-      double exitLevel = CallEngine(VR_MODE_EXIT_LEVEL, side, row, count);
-      exits += StringFormat("#%d exit %s (%d points)\n", ticket, DoubleToString(exitLevel, Digits),
-                            orderInts[row][VR_ORDER_INT_EXIT_POINTS]);
-      if(trade && Time[0] != tradePausedBar)
-         MoveExit(ticket, exitLevel);
-      row++;
+      double exitLevel = 0.0;
+      if(OrderType() == OP_BUY || OrderType() == OP_SELL)
+        {
+         exitLevel = ExitLevel(count);
+         exits += StringFormat("#%d exit %s (%d points)\n", OrderTicket(),
+                               DoubleToString(exitLevel, Digits),
+                               orderInts[0][VR_ORDER_INT_EXIT_POINTS]);
+        }
+      if(ArraySize(tradeOrders) < (rows + 1) * VR_TRADE_ORDER_SIZE)
+         ArrayResize(tradeOrders, (rows + 1) * VR_TRADE_ORDER_SIZE, 16 * VR_TRADE_ORDER_SIZE);
+      VrTradeOrderRow(tradeOrders, rows, exitLevel);
+      rows++;
      }
+   return rows;
+  }
+
+//--- The planner's policy from the inputs; distances in the engine's distance units become points.
+void FillPolicy()
+  {
+   int scale = symbolInts[0][VR_SYMBOL_INT_DISTANCE_SCALE];
+   tradePolicy[VR_TRADE_POLICY_LOTS] = InpLots;
+   tradePolicy[VR_TRADE_POLICY_MAX_POSITIONS] = InpMaxPositions;
+   tradePolicy[VR_TRADE_POLICY_MAX_PENDING] = InpMaxPending;
+   tradePolicy[VR_TRADE_POLICY_STOP_POINTS] = InpStopDistance * scale;
+   tradePolicy[VR_TRADE_POLICY_MODIFY_POINTS] = InpModifyDistance * scale;
+   tradePolicy[VR_TRADE_POLICY_KEEP_WITHOUT_PRICE] = InpKeepWithoutPrice ? 1 : 0;
+   tradePolicy[VR_TRADE_POLICY_SLIPPAGE_POINTS] = InpSlippage;
+   tradePolicy[VR_TRADE_POLICY_FLOATING_STOP_SPREADS] = VR_TRADE_DEFAULT_FLOATING_STOP_SPREADS;
+   tradePolicy[VR_TRADE_POLICY_RETRY_SECONDS] = VR_TRADE_DEFAULT_RETRY_SECONDS;
+   tradePolicy[VR_TRADE_POLICY_RETRY_MAX_SECONDS] = VR_TRADE_DEFAULT_RETRY_MAX_SECONDS;
+  }
+
+//--- Step 5: the planner's requests of this tick, one at a time: fresh prices and orders, the
+//--- planner asked, its request sent as it stands, the result reported on the next call. The
+//--- expert decides nothing itself. `exits` receives the exit levels for the chart.
+void TradeStep(int count, double buyLimit, double sellLimit, string &exits)
+  {
+   for(int call = 0; call < VR_TRADE_REQUESTS_PER_TICK; call++)
+     {
+      RefreshRates();
+      int rows = GatherOrders(count, exits);
+      if(!InpTrade)
+         return;
+      VrTradeMarket(tradeMarket, buyLimit, sellLimit, InpHedging, InpFifo);
+      int kind = VrPlanTrades(tradeOrders, rows, tradeMarket, tradePolicy, tradeState,
+                              tradeRequest);
+      if(kind <= VR_TRADE_NONE)
+         break;
+      int code = VrTradeSend(tradeRequest, InpMagic, "valdrem sample");
+      if(code != 0)
+         Print("ValdremSample: ", VrTradeRequestText(tradeRequest, Digits), " failed, error ",
+               code);
+     }
+   //--- A stop of trading is said once, in plain words; the chart keeps showing it.
+   int halt = tradeState[VR_TRADE_STATE_HALT];
+   if(halt != lastHalt && halt != VR_TRADE_HALT_NONE)
+      Print("ValdremSample: TRADING STOPPED: ", VrTradeHaltText(halt));
+   lastHalt = halt;
+  }
+
+void OnTick()
+  {
+   if(!SyncStep())
+      return;
+   int count = syncBlock[VR_SYNC_COUNT];
+   int status = UpdateStep(count);
+   if(status == VR_STATUS_NO_HISTORY)
+      return;
+
+   //--- Step 3: the buy and sell tests: 1.0 when the price has broken out of the channel.
+   bool buySignal  = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_BUY, 0, count) == 1.0;
+   bool sellSignal = CallEngine(VR_MODE_ENTRY_SIGNAL, VR_ORDER_TYPE_SELL, 0, count) == 1.0;
+
+   //--- Step 4: pending-order prices. A side without any level answers a value far from the
+   //--- market, which the planner takes as no price.
+   double buyLimit  = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_BUY, 0, count);
+   double sellLimit = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_SELL, 0, count);
+
+   //--- Step 5: the exit level of each own open order (mode 3), and the planner's requests.
+   string exits = "";
+   TradeStep(count, status == VR_STATUS_OK ? buyLimit : 0.0,
+             status == VR_STATUS_OK ? sellLimit : 0.0, exits);
 
    Comment(StringFormat("bars %d   bands %s / %s   RSI levels %s / %s\n", count,
                         DoubleToString(bandLevels[0], Digits), DoubleToString(bandLevels[1], Digits),
@@ -304,6 +303,6 @@ void OnTick()
            StringFormat("buy limit %s   sell limit %s\n",
                         VrIsPrice(buyLimit, Bid) ? DoubleToString(buyLimit, Digits) : "none",
                         VrIsPrice(sellLimit, Bid) ? DoubleToString(sellLimit, Digits) : "none"),
-           exits);
+           exits, InpTrade ? VrTradeStatus(tradeState) : "trade: off (input Trade)");
   }
 //+------------------------------------------------------------------+

@@ -121,9 +121,20 @@ int    VrReplay(int &settings[][12],
                 int firstBar,
                 double &levels[],
                 int levelRows);
+//--- The trade planner: reads the result of its previous answer (request[VR_TRADE_REQUEST_RESULT]),
+//--- then answers the next request of this tick in request[] (VR_TRADE_SEND, VR_TRADE_MODIFY,
+//--- VR_TRADE_DELETE, VR_TRADE_CLOSE), or VR_TRADE_NONE. orders holds orderCount rows of
+//--- VR_TRADE_ORDER_SIZE values; state (VR_TRADE_STATE_SIZE ints) is zeroed once and kept. Every
+//--- request it answers is one the trade server's rules accept; call it through VrTradeTick.
+int    VrPlanTrades(double &orders[],
+                    int orderCount,
+                    double &market[],
+                    double &policy[],
+                    int &state[],
+                    double &request[]);
 #import
 
-// ---- constants generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h, sync/sync.h and trading/planner.h by mql4/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100
@@ -338,6 +349,132 @@ int    VrReplay(int &settings[][12],
 #define VR_LEVEL_PENDING_SELL                    18
 #define VR_LEVEL_COUNT                           19
 
+// Order types, as MQL4's OP_* (VrPlanTrades).
+#define VR_TRADE_OP_BUY                          0
+#define VR_TRADE_OP_SELL                         1
+#define VR_TRADE_OP_BUY_LIMIT                    2
+#define VR_TRADE_OP_SELL_LIMIT                   3
+#define VR_TRADE_OP_BUY_STOP                     4
+#define VR_TRADE_OP_SELL_STOP                    5
+
+// Fields of an order row of VrPlanTrades.
+#define VR_TRADE_ORDER_TICKET                    0
+#define VR_TRADE_ORDER_TYPE                      1
+#define VR_TRADE_ORDER_LOTS                      2
+#define VR_TRADE_ORDER_OPEN_PRICE                3
+#define VR_TRADE_ORDER_STOP_LOSS                 4
+#define VR_TRADE_ORDER_TAKE_PROFIT               5
+#define VR_TRADE_ORDER_OPEN_TIME                 6
+#define VR_TRADE_ORDER_EXIT_LEVEL                7
+#define VR_TRADE_ORDER_SIZE                      8
+
+// Fields of the market block of VrPlanTrades.
+#define VR_TRADE_MARKET_BID                      0
+#define VR_TRADE_MARKET_ASK                      1
+#define VR_TRADE_MARKET_TIME                     2
+#define VR_TRADE_MARKET_DIGITS                   3
+#define VR_TRADE_MARKET_POINT                    4
+#define VR_TRADE_MARKET_TICK_SIZE                5
+#define VR_TRADE_MARKET_STOP_LEVEL               6
+#define VR_TRADE_MARKET_FREEZE_LEVEL             7
+#define VR_TRADE_MARKET_MIN_LOT                  8
+#define VR_TRADE_MARKET_MAX_LOT                  9
+#define VR_TRADE_MARKET_LOT_STEP                 10
+#define VR_TRADE_MARKET_HEDGING                  11
+#define VR_TRADE_MARKET_FIFO                     12
+#define VR_TRADE_MARKET_MARKET_EXECUTION         13
+#define VR_TRADE_MARKET_TRADE_ALLOWED            14
+#define VR_TRADE_MARKET_BUY_PRICE                15
+#define VR_TRADE_MARKET_SELL_PRICE               16
+#define VR_TRADE_MARKET_SIZE                     17
+
+// Fields of the policy block of VrPlanTrades.
+#define VR_TRADE_POLICY_LOTS                     0
+#define VR_TRADE_POLICY_MAX_POSITIONS            1
+#define VR_TRADE_POLICY_MAX_PENDING              2
+#define VR_TRADE_POLICY_STOP_POINTS              3
+#define VR_TRADE_POLICY_MODIFY_POINTS            4
+#define VR_TRADE_POLICY_KEEP_WITHOUT_PRICE       5
+#define VR_TRADE_POLICY_SLIPPAGE_POINTS          6
+#define VR_TRADE_POLICY_FLOATING_STOP_SPREADS    7
+#define VR_TRADE_POLICY_RETRY_SECONDS            8
+#define VR_TRADE_POLICY_RETRY_MAX_SECONDS        9
+#define VR_TRADE_POLICY_SIZE                     10
+
+// The policy's safe defaults.
+#define VR_TRADE_DEFAULT_MAX_POSITIONS           1
+#define VR_TRADE_DEFAULT_MAX_PENDING             1
+#define VR_TRADE_DEFAULT_STOP_POINTS             300
+#define VR_TRADE_DEFAULT_MODIFY_POINTS           10
+#define VR_TRADE_DEFAULT_KEEP_WITHOUT_PRICE      0
+#define VR_TRADE_DEFAULT_SLIPPAGE_POINTS         3
+#define VR_TRADE_DEFAULT_FLOATING_STOP_SPREADS   3
+#define VR_TRADE_DEFAULT_RETRY_SECONDS           2
+#define VR_TRADE_DEFAULT_RETRY_MAX_SECONDS       64
+
+// Fields of the state block of VrPlanTrades (zeroed once).
+#define VR_TRADE_STATE_AWAITING                  0
+#define VR_TRADE_STATE_HALT                      1
+#define VR_TRADE_STATE_RETRY_AT                  2
+#define VR_TRADE_STATE_RETRY_SECONDS             3
+#define VR_TRADE_STATE_LAST_ERROR                4
+#define VR_TRADE_STATE_LAST_CLASS                5
+#define VR_TRADE_STATE_SENDS                     6
+#define VR_TRADE_STATE_MODIFIES                  7
+#define VR_TRADE_STATE_DELETES                   8
+#define VR_TRADE_STATE_CLOSES                    9
+#define VR_TRADE_STATE_TRANSIENT                 10
+#define VR_TRADE_STATE_INVALID                   11
+#define VR_TRADE_STATE_PERMANENT                 12
+#define VR_TRADE_STATE_REJECTED_LOW              13
+#define VR_TRADE_STATE_REJECTED_HIGH             14
+#define VR_TRADE_STATE_WAITING                   15
+#define VR_TRADE_STATE_SIZE                      16
+
+// Fields of the request block of VrPlanTrades.
+#define VR_TRADE_REQUEST_KIND                    0
+#define VR_TRADE_REQUEST_TICKET                  1
+#define VR_TRADE_REQUEST_TYPE                    2
+#define VR_TRADE_REQUEST_LOTS                    3
+#define VR_TRADE_REQUEST_PRICE                   4
+#define VR_TRADE_REQUEST_STOP_LOSS               5
+#define VR_TRADE_REQUEST_TAKE_PROFIT             6
+#define VR_TRADE_REQUEST_SLIPPAGE                7
+#define VR_TRADE_REQUEST_RESULT                  8
+#define VR_TRADE_REQUEST_SIZE                    9
+
+// Answers of VrPlanTrades: the request to send.
+#define VR_TRADE_NONE                            0
+#define VR_TRADE_SEND                            1
+#define VR_TRADE_MODIFY                          2
+#define VR_TRADE_DELETE                          3
+#define VR_TRADE_CLOSE                           4
+#define VR_TRADE_BAD_ARGUMENT                    -1
+
+// The request block's result before the request is sent.
+#define VR_TRADE_NOT_SENT                        -1
+
+// Classes of the trade server's return codes.
+#define VR_TRADE_CLASS_NONE                      0
+#define VR_TRADE_CLASS_TRANSIENT                 1
+#define VR_TRADE_CLASS_INVALID                   2
+#define VR_TRADE_CLASS_PERMANENT                 3
+
+// Why trading stopped, besides a permanent error's code.
+#define VR_TRADE_HALT_NONE                       0
+#define VR_TRADE_HALT_VOLUME                     -1
+
+// Why the last call answered no request.
+#define VR_TRADE_WAITING_NOTHING_DUE             0
+#define VR_TRADE_WAITING_HALTED                  1
+#define VR_TRADE_WAITING_BACK_OFF                2
+#define VR_TRADE_WAITING_NOT_ALLOWED             3
+#define VR_TRADE_WAITING_NO_QUOTE                4
+#define VR_TRADE_WAITING_FROZEN                  5
+
+// What a caller does on every tick.
+#define VR_TRADE_REQUESTS_PER_TICK               8
+
 // ---- end of the generated constants ----
 
 //--- Writes a plain setting (slot 0 of its row): the VR_PLAIN_* rows.
@@ -505,6 +642,144 @@ int VrText(string text, uchar &narrow[])
       n++;
      }
    return n - 1;
+  }
+
+//--- The market block of VrPlanTrades: the quote of now, the symbol's trading rules, the account's
+//--- rules (hedging and FIFO are not in MarketInfo: the program's inputs say them) and the engine's
+//--- mode-2 prices of both sides.
+void VrTradeMarket(double &market[], double buyPrice, double sellPrice, bool hedging, bool fifo)
+  {
+   string symbol = Symbol();
+   market[VR_TRADE_MARKET_BID] = MarketInfo(symbol, MODE_BID);
+   market[VR_TRADE_MARKET_ASK] = MarketInfo(symbol, MODE_ASK);
+   market[VR_TRADE_MARKET_TIME] = (double)TimeCurrent();
+   market[VR_TRADE_MARKET_DIGITS] = MarketInfo(symbol, MODE_DIGITS);
+   market[VR_TRADE_MARKET_POINT] = MarketInfo(symbol, MODE_POINT);
+   market[VR_TRADE_MARKET_TICK_SIZE] = MarketInfo(symbol, MODE_TICKSIZE);
+   market[VR_TRADE_MARKET_STOP_LEVEL] = MarketInfo(symbol, MODE_STOPLEVEL);
+   market[VR_TRADE_MARKET_FREEZE_LEVEL] = MarketInfo(symbol, MODE_FREEZELEVEL);
+   market[VR_TRADE_MARKET_MIN_LOT] = MarketInfo(symbol, MODE_MINLOT);
+   market[VR_TRADE_MARKET_MAX_LOT] = MarketInfo(symbol, MODE_MAXLOT);
+   market[VR_TRADE_MARKET_LOT_STEP] = MarketInfo(symbol, MODE_LOTSTEP);
+   market[VR_TRADE_MARKET_HEDGING] = hedging ? 1 : 0;
+   market[VR_TRADE_MARKET_FIFO] = fifo ? 1 : 0;
+   market[VR_TRADE_MARKET_MARKET_EXECUTION] =
+      SymbolInfoInteger(symbol, SYMBOL_TRADE_EXEMODE) == SYMBOL_TRADE_EXECUTION_MARKET ? 1 : 0;
+   market[VR_TRADE_MARKET_TRADE_ALLOWED] = IsTradeAllowed() ? 1 : 0;
+   market[VR_TRADE_MARKET_BUY_PRICE] = buyPrice;
+   market[VR_TRADE_MARKET_SELL_PRICE] = sellPrice;
+  }
+
+//--- Row `row` of the order block from the selected order (OrderSelect); exitLevel is its mode-3
+//--- level (0 for a pending order).
+void VrTradeOrderRow(double &orders[], int row, double exitLevel)
+  {
+   int at = row * VR_TRADE_ORDER_SIZE;
+   orders[at + VR_TRADE_ORDER_TICKET] = OrderTicket();
+   orders[at + VR_TRADE_ORDER_TYPE] = OrderType();
+   orders[at + VR_TRADE_ORDER_LOTS] = OrderLots();
+   orders[at + VR_TRADE_ORDER_OPEN_PRICE] = OrderOpenPrice();
+   orders[at + VR_TRADE_ORDER_STOP_LOSS] = OrderStopLoss();
+   orders[at + VR_TRADE_ORDER_TAKE_PROFIT] = OrderTakeProfit();
+   orders[at + VR_TRADE_ORDER_OPEN_TIME] = (double)OrderOpenTime();
+   orders[at + VR_TRADE_ORDER_EXIT_LEVEL] = exitLevel;
+  }
+
+//--- Sends the request VrPlanTrades answered, exactly as it stands, and writes the trade server's
+//--- answer (0, or GetLastError()) into request[VR_TRADE_REQUEST_RESULT]. Returns that code.
+int VrTradeSend(double &request[], int magic, string comment)
+  {
+   int kind = (int)request[VR_TRADE_REQUEST_KIND];
+   int ticket = (int)request[VR_TRADE_REQUEST_TICKET];
+   double lots = request[VR_TRADE_REQUEST_LOTS];
+   double price = request[VR_TRADE_REQUEST_PRICE];
+   double stopLoss = request[VR_TRADE_REQUEST_STOP_LOSS];
+   double takeProfit = request[VR_TRADE_REQUEST_TAKE_PROFIT];
+   int slippage = (int)request[VR_TRADE_REQUEST_SLIPPAGE];
+   bool done = false;
+   ResetLastError();
+   if(kind == VR_TRADE_SEND)
+      done = OrderSend(Symbol(), (int)request[VR_TRADE_REQUEST_TYPE], lots, price, slippage,
+                       stopLoss, takeProfit, comment, magic, 0, clrNONE) >= 0;
+   else if(kind == VR_TRADE_MODIFY)
+      done = OrderModify(ticket, price, stopLoss, takeProfit, 0, clrNONE);
+   else if(kind == VR_TRADE_DELETE)
+      done = OrderDelete(ticket, clrNONE);
+   else if(kind == VR_TRADE_CLOSE)
+      done = OrderClose(ticket, lots, price, slippage, clrNONE);
+   int code = done ? 0 : GetLastError();
+   //--- A failure without a code: no result (1), which is never sent again unchanged.
+   if(!done && code == 0)
+      code = 1;
+   request[VR_TRADE_REQUEST_RESULT] = code;
+   return code;
+  }
+
+//--- What VrTradeSend asked, for the Experts tab.
+string VrTradeRequestText(double &request[], int digits)
+  {
+   int kind = (int)request[VR_TRADE_REQUEST_KIND];
+   string what = kind == VR_TRADE_SEND   ? "OrderSend" :
+                 kind == VR_TRADE_MODIFY ? "OrderModify" :
+                 kind == VR_TRADE_DELETE ? "OrderDelete" : "OrderClose";
+   return StringFormat("%s #%d type %d %.2f lots at %s, stop loss %s, take profit %s", what,
+                       (int)request[VR_TRADE_REQUEST_TICKET], (int)request[VR_TRADE_REQUEST_TYPE],
+                       request[VR_TRADE_REQUEST_LOTS],
+                       DoubleToString(request[VR_TRADE_REQUEST_PRICE], digits),
+                       DoubleToString(request[VR_TRADE_REQUEST_STOP_LOSS], digits),
+                       DoubleToString(request[VR_TRADE_REQUEST_TAKE_PROFIT], digits));
+  }
+
+//--- Why trading stopped (state[VR_TRADE_STATE_HALT]), in plain words.
+string VrTradeHaltText(int halt)
+  {
+   switch(halt)
+     {
+      case VR_TRADE_HALT_NONE: return "trading";
+      case VR_TRADE_HALT_VOLUME:
+         return "the lots asked for are below this symbol's smallest lot: set a larger Lots input";
+      case 2:    return "the trade server reports a common error (2): check the account and restart the expert";
+      case 5:    return "this terminal is too old for the trade server (5): update it";
+      case 7:    return "this account has no right to trade (7)";
+      case 9:    return "the trade server refused a malfunctioning request (9)";
+      case 64:   return "the account is disabled (64)";
+      case 65:   return "the account number is invalid (65)";
+      case 133:  return "trading is disabled for this symbol or account (133)";
+      case 134:  return "there is not enough money for the lots asked for (134)";
+      case 140:  return "only buy orders are allowed on this symbol (140)";
+      case 148:  return "the account holds as many orders as the broker allows (148)";
+      case 149:  return "the account does not allow hedging (149): set the Hedging input to false";
+      case 150:  return "the account closes positions first in, first out (150): set the FIFO input to true";
+      case 4109: return "live trading is not allowed: tick \"Allow live trading\" in the expert's properties (4109)";
+      case 4110: return "buy orders are not allowed in the expert's properties (4110)";
+      case 4111: return "sell orders are not allowed in the expert's properties (4111)";
+     }
+   return "the trade server refused with error " + IntegerToString(halt);
+  }
+
+//--- The planner's counters and what it waits for, one line for the chart.
+string VrTradeStatus(int &state[])
+  {
+   string waiting = "";
+   switch(state[VR_TRADE_STATE_WAITING])
+     {
+      case VR_TRADE_WAITING_BACK_OFF:
+         waiting = "   waiting until " + TimeToString(state[VR_TRADE_STATE_RETRY_AT], TIME_SECONDS);
+         break;
+      case VR_TRADE_WAITING_NOT_ALLOWED: waiting = "   trading not allowed now"; break;
+      case VR_TRADE_WAITING_NO_QUOTE:    waiting = "   no quote or symbol rules yet"; break;
+      case VR_TRADE_WAITING_FROZEN:      waiting = "   a change waits for the freeze or stop level"; break;
+     }
+   string text = StringFormat("trade: %d sent, %d modified, %d deleted, %d closed; errors: %d "
+                              "transient, %d invalid, %d permanent (last %d)%s",
+                              state[VR_TRADE_STATE_SENDS], state[VR_TRADE_STATE_MODIFIES],
+                              state[VR_TRADE_STATE_DELETES], state[VR_TRADE_STATE_CLOSES],
+                              state[VR_TRADE_STATE_TRANSIENT], state[VR_TRADE_STATE_INVALID],
+                              state[VR_TRADE_STATE_PERMANENT], state[VR_TRADE_STATE_LAST_ERROR],
+                              waiting);
+   if(state[VR_TRADE_STATE_HALT] != VR_TRADE_HALT_NONE)
+      text += "\nTRADING STOPPED: " + VrTradeHaltText(state[VR_TRADE_STATE_HALT]);
+   return text;
   }
 
 //--- True when this build of MQL4 lays out the bar records as the DLL reads them: RateInfo of 44

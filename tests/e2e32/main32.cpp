@@ -79,6 +79,7 @@ const ExportInfo kExports[] = {
     {"dllMF", 24, Returns::kDouble},    {"vadOpenOffline", 3, Returns::kNothing},
     {"vadIsBusy", 0, Returns::kInt},    {"VrSync", 14, Returns::kInt},
     {"VrSyncRates", 14, Returns::kInt}, {"VrReplay", 19, Returns::kInt},
+    {"VrPlanTrades", 6, Returns::kInt},
 };
 
 // The exports of the DLL's .def file.
@@ -240,6 +241,18 @@ class DllBuild : public E2E::Build {
                     Arg(b.symbolInts), Arg(b.symbolReals), Arg(b.symbolTimes), Arg(rates),
                     Arg(rateCount), Arg(symbolIndex), Arg(firstBar), Arg(levels), Arg(levelRows)},
                    problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
+  bool VrPlanTrades(const double* orders, int orderCount, const double* market,
+                    const double* policy, int* state, double* request, int& result,
+                    std::string& problem) override {
+    std::uint32_t value = 0;
+    const bool called = m_dll.Call(
+        "VrPlanTrades",
+        {Arg(orders), Arg(orderCount), Arg(market), Arg(policy), Arg(state), Arg(request)}, problem,
+        &value);
     result = static_cast<int>(value);
     return called;
   }

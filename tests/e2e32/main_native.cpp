@@ -38,6 +38,12 @@ class LinkedBuild : public E2E::Build {
                         symbolIndex, firstBar, levels, levelRows);
     return true;
   }
+  bool VrPlanTrades(const double* orders, int orderCount, const double* market,
+                    const double* policy, int* state, double* request, int& result,
+                    std::string&) override {
+    result = ::VrPlanTrades(orders, orderCount, market, policy, state, request);
+    return true;
+  }
 };
 
 }  // namespace

@@ -491,6 +491,98 @@ class ProtocolRun {
   std::vector<RateInfo> m_rates;
 };
 
+// The trade planner on a fixed market: orders placed as it asks, one request failing with a busy
+// trade context, a bad argument; every answer, request and state block goes to the dump.
+class PlannerRun {
+ public:
+  PlannerRun(Build& build, Recorder& recorder, Summary& summary)
+      : m_build(build), m_recorder(recorder), m_summary(summary) {}
+
+  bool Run() {
+    using namespace Trading;
+    double market[MarketField::kSize] = {};
+    market[MarketField::kBid] = 1.10000;
+    market[MarketField::kAsk] = 1.10012;
+    market[MarketField::kTime] = kFirstBarTime;
+    market[MarketField::kDigits] = 5;
+    market[MarketField::kPoint] = 0.00001;
+    market[MarketField::kTickSize] = 0.00001;
+    market[MarketField::kStopLevel] = 10;
+    market[MarketField::kFreezeLevel] = 5;
+    market[MarketField::kMinLot] = 0.01;
+    market[MarketField::kMaxLot] = 100;
+    market[MarketField::kLotStep] = 0.01;
+    market[MarketField::kHedging] = 1;
+    market[MarketField::kTradeAllowed] = 1;
+    market[MarketField::kBuyPrice] = 1.098004;
+    market[MarketField::kSellPrice] = 1.102996;
+    const double policy[PolicyField::kSize] = {0.013, 1, 1, 300, 10, 0, 3, 3, 2, 64};
+    std::vector<double> orders;
+    int state[StateField::kSize] = {};
+    double request[RequestField::kSize] = {};
+    for (int call = 0; call < 6; ++call) {
+      // The fourth request fails with a busy trade context (146); the others are placed.
+      int answer = 0;
+      if (!Call(orders, market, policy, state, request, answer)) return false;
+      if (answer == RequestKind::kSend) {
+        const double row[OrderField::kSize] = {1000.0 + call,
+                                               request[RequestField::kType],
+                                               request[RequestField::kLots],
+                                               request[RequestField::kPrice],
+                                               request[RequestField::kStopLoss],
+                                               request[RequestField::kTakeProfit],
+                                               market[MarketField::kTime],
+                                               0.0};
+        orders.insert(orders.end(), row, row + OrderField::kSize);
+      }
+      request[RequestField::kResult] = call == 3 ? 146 : 0;
+      market[MarketField::kTime] += 1;
+      market[MarketField::kBuyPrice] -= 0.0002;  // the buy side moves by 20 points a call
+    }
+    int answer = 0;
+    std::string problem;
+    if (!m_build.VrPlanTrades(orders.data(), -1, market, policy, state, request, answer, problem)) {
+      return Stop(problem);
+    }
+    m_recorder.Note("VrPlanTrades with a negative count: " + std::to_string(answer));
+    ++m_summary.plannerCalls;
+    return answer == RequestKind::kBadArgument || Stop("a negative count was accepted");
+  }
+
+ private:
+  bool Call(const std::vector<double>& orders, const double* market, const double* policy,
+            int* state, double* request, int& answer) {
+    std::string problem;
+    const int count = static_cast<int>(orders.size() / Trading::OrderField::kSize);
+    if (!m_build.VrPlanTrades(orders.data(), count, market, policy, state, request, answer,
+                              problem)) {
+      return Stop(problem);
+    }
+    ++m_summary.plannerCalls;
+    if (answer != Trading::RequestKind::kNone) ++m_summary.plannerRequests;
+    std::string line = "VrPlanTrades " + std::to_string(count) +
+                       " orders: " + std::to_string(answer) + ", request";
+    char number[40];
+    for (int i = 0; i < Trading::RequestField::kSize; ++i) {
+      std::snprintf(number, sizeof number, " %.17g", request[i]);
+      line += number;
+    }
+    line += ", state";
+    for (int i = 0; i < Trading::StateField::kSize; ++i) line += " " + std::to_string(state[i]);
+    m_recorder.Note(line);
+    return true;
+  }
+
+  bool Stop(const std::string& problem) {
+    m_summary.problem = "trade planner: " + problem;
+    return false;
+  }
+
+  Build& m_build;
+  Recorder& m_recorder;
+  Summary& m_summary;
+};
+
 }  // namespace
 
 Summary RunScenario(Build& build, std::FILE* out) {
@@ -570,7 +662,8 @@ Summary RunScenario(Build& build, std::FILE* out) {
     }
     recorder.DumpAll(storage, phase.name);
   }
-  ProtocolRun(build, recorder, summary).Run();
+  if (!ProtocolRun(build, recorder, summary).Run()) return summary;
+  PlannerRun(build, recorder, summary).Run();
   return summary;
 }
 
@@ -584,7 +677,8 @@ std::string Describe(const Summary& s) {
   }
   text += "; caller protocol: " + std::to_string(s.syncCalls) + " sync calls, " +
           std::to_string(s.restarts) + " histories loaded, " + std::to_string(s.replayRows) +
-          " level-table rows";
+          " level-table rows; trade planner: " + std::to_string(s.plannerCalls) + " calls, " +
+          std::to_string(s.plannerRequests) + " requests";
   return text;
 }
 

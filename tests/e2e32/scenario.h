@@ -12,6 +12,7 @@
 #include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
+#include "trading/planner.h"
 
 namespace E2E {
 
@@ -36,6 +37,10 @@ class Build {
   virtual bool VrReplay(const Engine::CallerBlocks& blocks, const RateInfo* rates, int rateCount,
                         int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
                         std::string& problem) = 0;
+  // The trade planner.
+  virtual bool VrPlanTrades(const double* orders, int orderCount, const double* market,
+                            const double* policy, int* state, double* request, int& result,
+                            std::string& problem) = 0;
 };
 
 struct Summary {
@@ -45,6 +50,8 @@ struct Summary {
   int syncCalls = 0;          // VrSync and VrSyncRates
   int restarts = 0;           // histories the protocol loaded from scratch
   int replayRows = 0;         // level-table rows written by VrReplay
+  int plannerCalls = 0;       // VrPlanTrades calls
+  int plannerRequests = 0;    // of them, the calls that answered a request
   std::string problem;        // empty when every call went well
 };
 

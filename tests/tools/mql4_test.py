@@ -23,10 +23,13 @@ EXPERTS = os.path.join(ROOT, "mql4", "Experts")
 INDICATORS = os.path.join(ROOT, "mql4", "Indicators")
 ENGINE_H = os.path.join(ROOT, "engine", "engine.h")
 SYNC_H = os.path.join(ROOT, "sync", "sync.h")
+TRADING_H = os.path.join(ROOT, "trading", "planner.h")
+ERRORS_CPP = os.path.join(ROOT, "trading", "errors.cpp")
 OFFLINE_EXPORTS = os.path.join(ROOT, "module", "exports.cpp")
 DEF_FILE = os.path.join(ROOT, "module", "valdrem_r7000.def")
 
-IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay")
+IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay",
+           "VrPlanTrades")
 
 # The MQL4 functions the include and the programs may call, with the page of the MQL4 reference
 # (docs.mql4.com) that documents each.
@@ -50,8 +53,9 @@ BUILTINS = {
     "IsTradeAllowed": "check/istradeallowed",
     "MQLInfoInteger": "check/mqlinfointeger",
     "MarketInfo": "marketinformation/marketinfo",
-    "MathAbs": "math/mathabs",
-    "NormalizeDouble": "convert/normalizedouble",
+    "OrderClose": "trading/orderclose",
+    "OrderDelete": "trading/orderdelete",
+    "OrderLots": "trading/orderlots",
     "OrderMagicNumber": "trading/ordermagicnumber",
     "OrderModify": "trading/ordermodify",
     "OrderOpenPrice": "trading/orderopenprice",
@@ -66,6 +70,8 @@ BUILTINS = {
     "OrdersTotal": "trading/orderstotal",
     "Period": "check/period",
     "Print": "common/print",
+    "RefreshRates": "series/refreshrates",
+    "ResetLastError": "common/resetlasterror",
     "SetIndexArrow": "customind/setindexarrow",
     "SetIndexBuffer": "customind/setindexbuffer",
     "SetIndexEmptyValue": "customind/setindexemptyvalue",
@@ -74,7 +80,9 @@ BUILTINS = {
     "StringFormat": "convert/stringformat",
     "StringToCharArray": "convert/stringtochararray",
     "Symbol": "check/symbol",
+    "SymbolInfoInteger": "marketinformation/symbolinfointeger",
     "TimeCurrent": "dateandtime/timecurrent",
+    "TimeToString": "convert/timetostring",
     "iBars": "series/ibars",
     "iTime": "series/itime",
 }
@@ -137,7 +145,7 @@ def parse_mql_param(text):
 def c_declarations():
     """{name: (result, [(type, name)])} of the DLL's exports as their C++ headers declare them."""
     out = {}
-    for path in (ENGINE_H, SYNC_H, OFFLINE_EXPORTS):
+    for path in (ENGINE_H, SYNC_H, TRADING_H, OFFLINE_EXPORTS):
         code = strip_comments_and_strings(read(path))
         for m in re.finditer(r"\b(?:VALDREM_API\s+)?VALDREM_ENTRY\s+(\w+)\s+(?:VALDREM_STDCALL|__stdcall)"
                              r"\s+(\w+)\s*\(([^)]*)\)", code, re.S):
@@ -237,10 +245,11 @@ class GeneratedConstants(unittest.TestCase):
         result = run_generator()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-    def test_every_scalar_of_both_headers_has_its_value_in_the_include(self):
+    def test_every_scalar_of_the_headers_has_its_value_in_the_include(self):
         defines = dict((n, int(v)) for n, v in re.findall(r"#define\s+(\w+)\s+(-?\d+)", read(INCLUDE)))
-        constants = generate_constants.parse_all()
+        constants = generate_constants.parse_include()
         self.assertTrue(any(c.namespace == "Block" for c in constants))
+        self.assertTrue(any(c.namespace == "RequestField" for c in constants))
         for c in constants:
             if not c.is_array:
                 self.assertEqual(defines.get(c.mql_name), c.value, c.qualified)
@@ -248,7 +257,8 @@ class GeneratedConstants(unittest.TestCase):
     def test_check_notices_a_moved_position_in_either_header(self):
         for option, path, old, new in (
                 ("--layout", generate_constants.LAYOUT_H, "kLine0Period = 5;", "kLine0Period = 95;"),
-                ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;")):
+                ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;"),
+                ("--trading", generate_constants.TRADING_H, "kResult = 8;", "kResult = 18;")):
             copy = with_change(path, old, new)
             try:
                 result = run_generator(option, copy)
@@ -268,6 +278,7 @@ class ImportBlock(unittest.TestCase):
     # C++ type -> the MQL4 element type passed by reference.
     ARRAY_TYPES = {"int*": "int", "double*": "double", "RateInfo*": "RateInfo",
                    "constRateInfo*": "RateInfo", "constMqlRates*": "MqlRates",
+                   "constdouble*": "double",
                    "constchar*": "uchar"}
 
     def setUp(self):
@@ -383,13 +394,48 @@ class SampleExpert(unittest.TestCase):
     def setUp(self):
         self.code = strip_comments_and_strings(read(os.path.join(EXPERTS, "ValdremSample.mq4")))
 
+    def function(self, name):
+        """The body of a function of the expert advisor."""
+        start = re.search(r"^\w+ %s\(" % name, self.code, re.M).start()
+        return self.code[start:self.code.index("\n  }\n", start)]
+
     def test_the_tick_syncs_the_chart_before_the_engine_calls_in_their_order(self):
-        tick = self.code[self.code.index("void OnTick()"):]
-        order = [tick.index(word) for word in ("VrSyncChart(", "VR_MODE_UPDATE",
-                                               "VR_MODE_ENTRY_SIGNAL", "VR_MODE_PENDING_PRICE",
-                                               "VR_MODE_EXIT_LEVEL")]
+        tick = self.function("OnTick")
+        order = [tick.index(word) for word in ("SyncStep(", "UpdateStep(", "VR_MODE_ENTRY_SIGNAL",
+                                               "VR_MODE_PENDING_PRICE", "TradeStep(")]
         self.assertEqual(order, sorted(order))
+        self.assertIn("VrSyncChart(", self.function("SyncStep"))
+        self.assertIn("VR_MODE_UPDATE", self.function("UpdateStep"))
+        self.assertIn("VR_MODE_EXIT_LEVEL", self.function("ExitLevel"))
+        self.assertIn("ExitLevel(", self.function("GatherOrders"))
         self.assertNotIn("CopyRates", self.code, "the bars come through VrSyncChart")
+
+    def test_trading_decisions_are_the_planner_s(self):
+        # The expert sends no request of its own: only the planner's, through VrTradeSend, each
+        # decided on a refreshed quote and order list.
+        self.assertEqual(re.findall(r"\b(OrderSend|OrderModify|OrderDelete|OrderClose)\s*\(",
+                                    self.code), [])
+        step = self.function("TradeStep")
+        loop = step[step.index("for("):]
+        order = [loop.index(word) for word in ("RefreshRates(", "GatherOrders(", "VrTradeMarket(",
+                                               "VrPlanTrades(", "VrTradeSend(")]
+        self.assertEqual(order, sorted(order))
+        self.assertEqual(len(re.findall(r"\bVrTradeSend\s*\(", self.code)), 1)
+        self.assertIn("VR_TRADE_REQUESTS_PER_TICK", loop)
+
+    def test_every_permanent_error_and_halt_has_plain_words(self):
+        # The codes that stop trading (trading/errors.cpp) each have their sentence.
+        errors = read(ERRORS_CPP)
+        block = errors[errors.index("return ErrorClass::kTransient;"):
+                       errors.index("return ErrorClass::kPermanent;")]
+        permanent = [int(c) for c in re.findall(r"case (\d+):", block)]
+        self.assertIn(134, permanent)
+        include = read(INCLUDE)
+        text = include[include.index("string VrTradeHaltText("):]
+        text = text[:text.index("\n  }\n")]
+        for code in permanent:
+            self.assertRegex(text, r"case %d:\s+return \"" % code, code)
+        self.assertIn("case VR_TRADE_HALT_VOLUME:", text)
 
     def test_dll_imports_are_checked_before_any_import_is_called(self):
         init = self.code[self.code.index("int OnInit()"):]

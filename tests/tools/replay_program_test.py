@@ -6,6 +6,7 @@
 
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -79,8 +80,14 @@ class Sample(unittest.TestCase):
                       "0, the 48 completed bars that the channel and the exit method scan, the "
                       "breakout levels and the levels of RSI line 0\n", self.out)
         self.assertIn("closed orders, in points: net ", self.out)
-        self.assertIn("model: orders fill at the tick's price and close at their exit level or "
-                      "after 48 bars; no spread, slippage, commission or money management", self.out)
+        self.assertIn("policy: the sample expert advisor's trading (the trade planner with its "
+                      "default inputs): at most 1 position and 1 pending limit order per side",
+                      self.out)
+        self.assertRegex(self.out, r"trade requests: \d+ sent, \d+ modified, \d+ deleted, "
+                                   r"\d+ closed\n")
+        self.assertIn("model: limit orders fill where the price (Ask for a buy, spreadPoints above "
+                      "the price) reaches them and close at their take profit or stop loss",
+                      self.out)
         self.assertIn("trades: %s\n" % self.trades, self.out)
         self.assertIn("chart: %s (newest 250 bars)" % self.svg, self.out)
         self.assertNotIn("warning", self.err)  # the sample settings are sound
@@ -118,7 +125,7 @@ class Sample(unittest.TestCase):
         with open(self.trades, newline="") as f:
             self.assertEqual(next(csv.reader(f)), doc_columns("**Trade list**"))
         summary = dict(line.split(": ", 1) for line in self.out.splitlines() if ": " in line)
-        opened = int(summary["orders (at most 3 open)"].split()[0])
+        opened = int(summary["orders (at most 1 open per side)"].split()[0])
         self.assertEqual(len(trades), opened)
         self.assertEqual([int(t["id"]) for t in trades], list(range(1, opened + 1)))
         rows = read_csv(self.csv)
@@ -130,15 +137,17 @@ class Sample(unittest.TestCase):
             if t["closeReason"] == "open":
                 self.assertEqual((t["closeTime"], t["closePrice"], t["points"]), ("", "", ""))
                 continue
-            self.assertIn(t["closeReason"], ("exit", "age"))
+            self.assertIn(t["closeReason"], ("exit", "stop"))
             self.assertGreaterEqual(t["closeTime"], t["openTime"])
             # The prices are rounded to the point: each may be half a point off.
             self.assertAlmostEqual(float(t["points"]), points_of(t), delta=1.05)
             net += float(t["points"])
         reasons = [t["closeReason"] for t in trades]
-        self.assertIn("%d closed at their exit level, %d closed after 48 bars, %d open at the end"
-                      % (reasons.count("exit"), reasons.count("age"), reasons.count("open")),
-                      summary["orders (at most 3 open)"])
+        self.assertIn("%d closed at their exit level, %d at their stop loss, %d open at the end"
+                      % (reasons.count("exit"), reasons.count("stop"), reasons.count("open")),
+                      summary["orders (at most 1 open per side)"])
+        sent = int(re.search(r"trade requests: (\d+) sent", self.out).group(1))
+        self.assertGreaterEqual(sent, opened)
         stated = float(summary["closed orders, in points"].split()[1])
         self.assertAlmostEqual(stated, net, delta=0.05 * len(trades))
         won = sum(1 for t in trades if t["points"] and float(t["points"]) > 0)

@@ -19,6 +19,7 @@
 #include "history.h"
 #include "line_reader.h"
 #include "report.h"
+#include "sample_trading.h"
 #include "settings.h"
 #include "settings_text.h"
 #include "simulate.h"
@@ -544,45 +545,37 @@ TEST(ReplayRun, LastBarLevelsAreThoseOfTheWholeHistory) {
   EXPECT_GT(fresh.breakoutLevels[0], fresh.breakoutLevels[1]);
 }
 
-TEST(ReplayRun, OrdersFollowTheSignalsAndTheirExitLevels) {
+// The replay's orders are the sample's trading: limit orders of the trade planner, filled after
+// the warm-up, one side at a time, each closed at its take profit or its stop loss.
+TEST(ReplayRun, OrdersAreTheSampleTradingAtThePendingPrices) {
   const auto history = Swings(400);
-  Replay::ReplayOptions options;
-  options.maxOrders = 2;
-  options.orderLifeBars = 30;
-  const auto result = Replay::Run(history, SampleSettings(), options);
-  ASSERT_GT(result.buySignalBars, 0);
-  ASSERT_GT(result.sellSignalBars, 0);
+  const auto result = Replay::Run(history, SampleSettings(), Replay::ReplayOptions{});
   ASSERT_FALSE(result.trades.empty());
-  int closedAtExit = 0;
+  EXPECT_GE(result.requests[Trading::RequestKind::kSend],
+            static_cast<long long>(result.trades.size()));
+  int closed = 0;
   for (const auto& t : result.trades) {
     const auto& opened = result.bars[static_cast<std::size_t>(t.openBar)];
-    EXPECT_TRUE(t.side == OrderType::kBuy ? opened.buySignal : opened.sellSignal) << t.id;
-    EXPECT_GE(t.openPrice, +opened.bar.low);
-    EXPECT_LE(t.openPrice, +opened.bar.high);
     EXPECT_FALSE(opened.warmUp) << t.id;
     EXPECT_EQ(opened.status, Status::kOk) << t.id;
     if (t.closeBar < 0) {
       EXPECT_EQ(t.closeReason, Replay::CloseReason::kOpen) << t.id;
       continue;
     }
-    EXPECT_LE(t.closeBar - t.openBar, options.orderLifeBars);
-    const auto& closed = result.bars[static_cast<std::size_t>(t.closeBar)];
-    EXPECT_GE(t.closePrice, +closed.bar.low) << t.id;
-    EXPECT_LE(t.closePrice, +closed.bar.high) << t.id;
-    EXPECT_GE(t.closeTime, +closed.bar.time) << t.id;
-    EXPECT_LT(t.closeTime, +closed.bar.time + 3600) << t.id;
-    if (t.closedAtExit) {
-      ++closedAtExit;
-      EXPECT_EQ(t.closeReason, Replay::CloseReason::kExitLevel) << t.id;
-      EXPECT_GT(t.closeBar, t.openBar) << t.id;  // not on the bar that opened it
-    } else {
-      EXPECT_EQ(t.closeReason, Replay::CloseReason::kAge) << t.id;
-      EXPECT_EQ(t.closeBar - t.openBar, options.orderLifeBars) << t.id;
+    ++closed;
+    EXPECT_GE(t.closeBar, t.openBar) << t.id;
+    EXPECT_TRUE(t.closeReason == Replay::CloseReason::kExitLevel ||
+                t.closeReason == Replay::CloseReason::kStop)
+        << t.id;
+    // One position at a time: the next fill comes after this one closed.
+    if (static_cast<std::size_t>(t.id) < result.trades.size()) {
+      const auto& next = result.trades[static_cast<std::size_t>(t.id)];
+      EXPECT_GE(next.openTime, t.closeTime) << t.id;
     }
   }
-  EXPECT_GT(closedAtExit, 0);
+  EXPECT_GT(closed, 0);
   for (const auto& r : result.bars) {
-    EXPECT_LE(r.exits.size(), 2u);
+    EXPECT_LE(r.exits.size(), 1u);
     for (const auto& e : r.exits) EXPECT_GT(e.exitPoints, 0);
   }
 }
@@ -701,84 +694,75 @@ TEST(ReplaySettings, WarningsSayWhatTheEngineDoes) {
   }
 }
 
-// A history worked by hand: one tick per bar (the close, with the bar's range), a channel of the
-// last completed bar, 5-unit entry distances and an exit distance of exactly 20 points.
-//   bars 0-29 flat at 1.0000; status 0 from bar 29.
-//   bar 30 closes at 1.0010, above 1.0000 + 5 - 1 points: buy #1 at 1.0010, exit 1.0035.
-//   bar 31 runs to 1.0036: #1 closes at its exit level, +25 points.
-//   bar 33 closes at 1.0020, below 1.0036 - 5 + 1 points: sell #2 at 1.0020, exit 0.9995.
-//   bar 38, five bars later, closes #2 for its age at 1.0028: -8 points.
-//   bar 40 closes at 1.0040, above 1.0028 + 4 points: buy #3 at 1.0040, exit 1.0065.
-//   bar 45 closes #3 for its age at 1.0028: -12 points.
-// No other bar passes a signal: each stays within 4 points of the bar before.
-struct ThreeOrders {
-  std::vector<RateInfo> history;
-  Replay::Settings settings;
-  Replay::ReplayOptions options;
-  Replay::ReplayResult result;
+// The sample's trading worked by hand on a 5-digit quote with a 10-point spread: a buy limit at
+// the mode-2 price with its protective stop 300 points below, filled where Ask reaches it, given
+// its exit level as take profit and closed there; then a sell limit filled where Bid reaches it
+// and closed at its protective stop, where Ask reaches it.
+TEST(ReplayTrading, LimitOrdersFillAndCloseAtTheirLevels) {
+  Replay::TradingPolicy policy;
+  policy.distanceScale = 10;
+  policy.spread = 0.00010;
+  Replay::SampleTrader trader(policy);
+  std::vector<Replay::Trade> trades;
+  const std::int32_t t0 = 1672617600;
+  const auto exit = [](int) { return 1.10500; };
+  trader.Move(0, t0, 1.10000, trades);
+  trader.Plan(t0, 1.10000, 1.09800, 0.0, exit, trades);
+  EXPECT_EQ(trader.Requests()[Trading::RequestKind::kSend], 1);
+  trader.Move(1, t0 + 3600, 1.09700, trades);  // Ask from 1.10010 down to 1.09710
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_EQ(trades[0].side, OrderType::kBuy);
+  EXPECT_NEAR(trades[0].openPrice, 1.09800, 1e-12);
+  EXPECT_EQ(trades[0].openBar, 1);
+  trader.Plan(t0 + 3600, 1.09700, 1.09600, 0.0, exit, trades);  // the take profit, no second buy
+  EXPECT_EQ(trader.Requests()[Trading::RequestKind::kSend], 1);
+  EXPECT_EQ(trader.Requests()[Trading::RequestKind::kModify], 1);
+  trader.Move(2, t0 + 7200, 1.10600, trades);
+  EXPECT_EQ(trades[0].closeReason, Replay::CloseReason::kExitLevel);
+  EXPECT_NEAR(trades[0].closePrice, 1.10500, 1e-12);
+  EXPECT_NEAR(Replay::TradePoints(trades[0], 0.00001), 700, 1e-6);
 
-  ThreeOrders() {
-    const struct {
-      int first, last;
-      double open, high, low, close;
-    } runs[] = {
-        {0, 29, 1.0000, 1.0000, 1.0000, 1.0000},  {30, 30, 1.0000, 1.0040, 1.0000, 1.0010},
-        {31, 31, 1.0010, 1.0036, 1.0010, 1.0036}, {32, 32, 1.0036, 1.0036, 1.0036, 1.0036},
-        {33, 33, 1.0036, 1.0036, 1.0020, 1.0020}, {34, 37, 1.0025, 1.0025, 1.0025, 1.0025},
-        {38, 39, 1.0028, 1.0028, 1.0028, 1.0028}, {40, 40, 1.0028, 1.0040, 1.0028, 1.0040},
-        {41, 44, 1.0030, 1.0030, 1.0030, 1.0030}, {45, 46, 1.0028, 1.0028, 1.0028, 1.0028},
-    };
-    for (const auto& r : runs) {
-      for (int i = r.first; i <= r.last; ++i) {
-        history.push_back({kStart + 3600 * i, r.open, r.low, r.high, r.close, 1.0});
-      }
-    }
-    settings = SettingsFrom(
-        "pointSize = 0.0001\nbuyEntryPoints = 5\nsellEntryPoints = 5\n"
-        "exitMinPoints = 20\nexitMaxPoints = 20\n");
-    options.ticksPerBar = 1;
-    options.maxOrders = 1;
-    options.orderLifeBars = 5;
-    result = Replay::Run(history, settings, options);
-  }
-  static constexpr std::int32_t kStart = 1672617600;  // 2023.01.02 00:00
-};
+  trader.Plan(t0 + 7200, 1.10600, 0.0, 1.10800, exit, trades);
+  trader.Move(3, t0 + 10800, 1.10900, trades);
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_EQ(trades[1].side, OrderType::kSell);
+  EXPECT_NEAR(trades[1].openPrice, 1.10800, 1e-12);
+  trader.Move(4, t0 + 14400, 1.11050, trades);  // Ask 1.11060: short of the stop at 1.11100
+  EXPECT_EQ(trades[1].closeReason, Replay::CloseReason::kOpen);
+  trader.Move(5, t0 + 18000, 1.11100, trades);  // Ask 1.11110 passes it
+  EXPECT_EQ(trades[1].closeReason, Replay::CloseReason::kStop);
+  EXPECT_NEAR(trades[1].closePrice, 1.11100, 1e-12);
+  EXPECT_NEAR(Replay::TradePoints(trades[1], 0.00001), -300, 1e-6);
+  EXPECT_TRUE(trader.OpenTrades().empty());
+}
 
+// The figures of a trade list worked by hand: a win of 25 points, then losses of 8 and 12.
 TEST(ReplayTrades, ThreeOrdersWorkedByHand) {
-  const ThreeOrders f;
-  EXPECT_TRUE(Replay::CheckSettings(f.settings, &f.history).empty());
-  EXPECT_EQ(f.result.warmUpBars, 29);
-  const struct {
-    int side, openBar;
-    double openPrice;
-    int closeBar;
-    double closePrice;
-    Replay::CloseReason reason;
-    double points;
-  } expected[] = {
-      {OrderType::kBuy, 30, 1.0010, 31, 1.0035, Replay::CloseReason::kExitLevel, 25},
-      {OrderType::kSell, 33, 1.0020, 38, 1.0028, Replay::CloseReason::kAge, -8},
-      {OrderType::kBuy, 40, 1.0040, 45, 1.0028, Replay::CloseReason::kAge, -12},
+  const auto trade = [](int id, int side, double open, double close, Replay::CloseReason reason,
+                        int hour) {
+    Replay::Trade t;
+    t.id = id;
+    t.side = side;
+    t.openPrice = open;
+    t.openTime = 1672617600 + 3600 * hour;
+    t.openBar = hour;
+    t.closeBar = hour + 1;
+    t.closeTime = t.openTime + 3600;
+    t.closePrice = close;
+    t.closedAtExit = true;
+    t.closeReason = reason;
+    return t;
   };
-  ASSERT_EQ(f.result.trades.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto& t = f.result.trades[i];
-    const auto& e = expected[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(t.id, static_cast<int>(i) + 1);
-    EXPECT_EQ(t.side, e.side);
-    EXPECT_EQ(t.openBar, e.openBar);
-    EXPECT_EQ(t.openTime, ThreeOrders::kStart + 3600 * e.openBar);
-    EXPECT_NEAR(t.openPrice, e.openPrice, 1e-12);
-    EXPECT_EQ(t.closeBar, e.closeBar);
-    EXPECT_EQ(t.closeTime, ThreeOrders::kStart + 3600 * e.closeBar);
-    EXPECT_NEAR(t.closePrice, e.closePrice, 1e-12);
-    EXPECT_EQ(t.closeReason, e.reason);
-    EXPECT_NEAR(Replay::TradePoints(t, 0.0001), e.points, 1e-6);
-  }
-
-  const auto stats = Replay::ComputeTradeStats(f.result.trades, 0.0001);
+  using R = Replay::CloseReason;
+  const std::vector<Replay::Trade> trades = {
+      trade(1, OrderType::kBuy, 1.0010, 1.0035, R::kExitLevel, 30),
+      trade(2, OrderType::kSell, 1.0020, 1.0028, R::kStop, 33),
+      trade(3, OrderType::kBuy, 1.0040, 1.0028, R::kStop, 40),
+  };
+  const auto stats = Replay::ComputeTradeStats(trades, 0.0001);
   EXPECT_EQ(stats.closed, 3);
+  EXPECT_EQ(stats.atExitLevel, 1);
+  EXPECT_EQ(stats.atStop, 2);
   EXPECT_EQ(stats.won, 1);
   EXPECT_EQ(stats.lost, 2);
   EXPECT_NEAR(stats.WinRate(), 100.0 / 3, 1e-9);
@@ -789,26 +773,12 @@ TEST(ReplayTrades, ThreeOrdersWorkedByHand) {
   EXPECT_NEAR(stats.largestDrawdown, 20, 1e-6);  // from +25 after #1 down to +5 after #3
 
   std::ostringstream csv;
-  Replay::WriteTradesCsv(csv, f.result.trades, 0.0001, Replay::NumberFormat{4, false});
+  Replay::WriteTradesCsv(csv, trades, 0.0001, Replay::NumberFormat{4, false});
   EXPECT_EQ(csv.str(),
             "id,side,openTime,openPrice,closeTime,closePrice,closeReason,points\n"
             "1,buy,2023.01.03 06:00,1.0010,2023.01.03 07:00,1.0035,exit,25.0\n"
-            "2,sell,2023.01.03 09:00,1.0020,2023.01.03 14:00,1.0028,age,-8.0\n"
-            "3,buy,2023.01.03 16:00,1.0040,2023.01.03 21:00,1.0028,age,-12.0\n");
-
-  std::ostringstream summary;
-  Replay::WriteSummary(summary, f.result, f.settings, f.options);
-  for (const char* line : {
-           "warm-up: 29 bars before the first order could open; orders wait for status 0\n",
-           "orders (at most 1 open): 3 opened, 1 closed at their exit level, 2 closed after 5 "
-           "bars, 0 open at the end\n",
-           "closed orders, in points: net +5.0 (+1.7 per order), largest drawdown 20.0\n"
-           "  won 1 of 3 (33.3%), average win +25.0, average loss -10.0, profit factor 1.25\n",
-           "model: orders fill at the tick's price and close at their exit level or after 5 bars; "
-           "no spread, slippage, commission or money management",
-       }) {
-    EXPECT_NE(summary.str().find(line), std::string::npos) << line << summary.str();
-  }
+            "2,sell,2023.01.03 09:00,1.0020,2023.01.03 10:00,1.0028,stop,-8.0\n"
+            "3,buy,2023.01.03 16:00,1.0040,2023.01.03 17:00,1.0028,stop,-12.0\n");
 }
 
 // The figures at their edges: no closed order, no loss, a break-even order, an order still open.
@@ -834,7 +804,7 @@ TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
 
   const std::vector<Replay::Trade> noLoss = {
       trade(1, OrderType::kSell, 1.10, 1.05, R::kExitLevel),  // +5 points
-      trade(2, OrderType::kBuy, 1.10, 1.10, R::kAge),         // break-even: neither
+      trade(2, OrderType::kBuy, 1.10, 1.10, R::kStop),        // break-even: neither
   };
   const auto wins = Replay::ComputeTradeStats(noLoss, 0.01);
   EXPECT_EQ(wins.won, 1);
@@ -846,7 +816,7 @@ TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
 
   // A loss first: the drawdown is measured from the start at 0.
   const std::vector<Replay::Trade> lossFirst = {
-      trade(1, OrderType::kBuy, 1.10, 1.07, R::kAge),        // -3
+      trade(1, OrderType::kBuy, 1.10, 1.07, R::kStop),       // -3
       trade(2, OrderType::kBuy, 1.10, 1.15, R::kExitLevel),  // +5
   };
   EXPECT_NEAR(Replay::ComputeTradeStats(lossFirst, 0.01).largestDrawdown, 3.0, 1e-9);

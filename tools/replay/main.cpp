@@ -34,8 +34,7 @@ const char kUsage[] =
     "                    RSI values 2; the default) or full (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
-    "  --orders N        open orders at most (default 3)\n"
-    "  --order-life N    bars after which an open order is closed (default 48)\n"
+    "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
@@ -155,8 +154,6 @@ int main(int argc, char** argv) {
       options.ticksPerBar = PositiveInt(arg, value(), 1);
     } else if (arg == "--orders") {
       options.maxOrders = PositiveInt(arg, value(), 0);
-    } else if (arg == "--order-life") {
-      options.orderLifeBars = PositiveInt(arg, value(), 1);
     } else if (arg == "--max-bars") {
       options.maxBars = PositiveInt(arg, value(), 1);
     } else if (arg == "--backfill") {

@@ -8,6 +8,8 @@
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
 #include "replay_error.h"
+#include "report.h"
+#include "sample_trading.h"
 #include "setting_terms.h"
 #include "sync/follower.h"
 
@@ -84,13 +86,11 @@ class Replayer {
   Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart,
            int period)
       : m_options(options),
-        m_rows(std::max(1, options.maxOrders)),
         m_regimeStart(regimeStart),
         m_gate(GateOf(settings)),
-        m_storage(1, m_rows),
+        m_storage(1, 1),
         m_blocks(m_storage.Blocks()),
-        m_tradeOfRow(static_cast<std::size_t>(m_rows), -1),
-        m_lastPrice(static_cast<std::size_t>(m_rows), 0.0),
+        m_trader(PolicyOf(settings, options)),
         m_follower("replay", period) {
     std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
     std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
@@ -98,18 +98,20 @@ class Replayer {
               m_storage.symbolReals.begin());
   }
 
-  // One tick of bar `bar` on `chart`: the engine brought in step with the chart, modes 0, 1 and 2,
-  // mode 3 for every open order and its close, then the orders that the tick's signals open.
+  // One tick of bar `bar` on `chart`: the engine brought in step with the chart, the orders'
+  // fills and closes on the way to the tick's price, modes 0, 1 and 2, then the sample's trading:
+  // mode 3 for every open position and the trade planner's requests.
   void Tick(int bar, int tickOfBar, const TickRates& chart) {
     ++m_result.ticks;
     const TickRates tick = Follow(bar, tickOfBar, chart);
-    const Signals signals = CallEngine(tick);
-    FollowOrders(bar, tick);
-    if (!PastWarmUp(tick)) return;
-    m_pastWarmUp = true;
-    // One order per side and bar, on the first tick that signals.
-    if (signals.buy && !m_openedBuy) m_openedBuy = OpenOrder(bar, OrderType::kBuy, tick);
-    if (signals.sell && !m_openedSell) m_openedSell = OpenOrder(bar, OrderType::kSell, tick);
+    m_trader.Move(bar, tick.time, tick.price, m_result.trades);
+    CallEngine(tick);
+    const bool open = PastWarmUp(tick);
+    m_pastWarmUp = m_pastWarmUp || open;
+    m_record.exits.clear();
+    m_trader.Plan(
+        tick.time, tick.price, open ? m_record.buyPending : 0.0, open ? m_record.sellPending : 0.0,
+        [&](int index) { return ExitLevel(index, tick); }, m_result.trades);
   }
 
   // After the last tick of a bar: its record.
@@ -123,10 +125,12 @@ class Replayer {
     m_result.sellSignalBars += m_record.sellSignal ? 1 : 0;
     m_result.bars.push_back(std::move(m_record));
     m_record = BarRecord{};
-    m_openedBuy = m_openedSell = false;
   }
 
-  ReplayResult TakeResult() { return std::move(m_result); }
+  ReplayResult TakeResult() {
+    m_result.requests = m_trader.Requests();
+    return std::move(m_result);
+  }
 
  private:
   struct Signals {
@@ -187,64 +191,26 @@ class Replayer {
            (!m_gate.rsi0Levels || ArePrices(m_blocks.rsiLevels, 2));
   }
 
-  // Mode 3 for each open order, then the close of those that reached their exit level or are too
-  // old.
-  void FollowOrders(int bar, const TickRates& tick) {
-    m_record.exits.clear();
-    for (int row = 0; row < m_rows; ++row) {
-      const int index = m_tradeOfRow[static_cast<std::size_t>(row)];
-      if (index < 0) continue;
-      Trade& trade = m_result.trades[static_cast<std::size_t>(index)];
-      const double exit = Call(Mode::kExitLevel, tick, trade.side, row);
-      m_record.exits.push_back(
-          {trade.id, trade.side, exit, m_blocks.OrderInt(row, OrderInts::kExitPoints)});
-      // The price reaches the exit level when it touches or crosses it since the last tick,
-      // from either side: the level may lie beyond the open price or short of it.
-      double& before = m_lastPrice[static_cast<std::size_t>(row)];
-      const bool reached =
-          IsLevel(exit) && trade.openBar != bar && (before - exit) * (tick.price - exit) <= 0.0;
-      before = tick.price;
-      const bool tooOld = bar - trade.openBar >= m_options.orderLifeBars;
-      if (reached || tooOld) Close(row, trade, bar, tick, reached ? exit : 0.0);
-    }
+  // Mode 3 for an open trade, through order row 0; the bar's record keeps the level.
+  double ExitLevel(int index, const TickRates& tick) {
+    const Trade& trade = m_result.trades[static_cast<std::size_t>(index)];
+    m_blocks.OrderInt(0, OrderInts::kOrderSide) = trade.side;
+    m_blocks.OrderReal(0, OrderReals::kOpenPrice) = trade.openPrice;
+    m_blocks.OrderTime(0, OrderTimes::kOpenTime) = trade.openTime;
+    const double exit = Call(Mode::kExitLevel, tick, trade.side, 0);
+    m_record.exits.push_back(
+        {trade.id, trade.side, exit, m_blocks.OrderInt(0, OrderInts::kExitPoints)});
+    return exit;
   }
 
-  // Closes `trade` at `exit` when the forming bar traded there, else (a gap, or an order closed
-  // for its age with `exit` 0) at the tick's price.
-  void Close(int row, Trade& trade, int bar, const TickRates& tick, double exit) {
-    const RateInfo& forming = tick.rates[tick.rateCount - 1];
-    const bool traded = exit != 0.0 && exit >= forming.low && exit <= forming.high;
-    trade.closeBar = bar;
-    trade.closePrice = traded ? exit : tick.price;
-    trade.closedAtExit = exit != 0.0;
-    trade.closeTime = tick.time;
-    trade.closeReason = trade.closedAtExit ? CloseReason::kExitLevel : CloseReason::kAge;
-    m_tradeOfRow[static_cast<std::size_t>(row)] = -1;
-  }
-
-  // Opens an order of `side` at the tick's price in a free row; false when none is free.
-  bool OpenOrder(int bar, int side, const TickRates& tick) {
-    const auto free = std::find(m_tradeOfRow.begin(), m_tradeOfRow.end(), -1);
-    if (m_options.maxOrders <= 0 || free == m_tradeOfRow.end()) return false;
-    const int row = static_cast<int>(free - m_tradeOfRow.begin());
-    Trade trade;
-    trade.id = static_cast<int>(m_result.trades.size()) + 1;
-    trade.side = side;
-    trade.openBar = bar;
-    trade.openTime = tick.time;
-    trade.openPrice = tick.price;
-    for (int element = 0; element < Layout::kOrderRowLength; ++element) {
-      m_blocks.OrderInt(row, element) = 0;
-      m_blocks.OrderReal(row, element) = 0.0;
-      m_blocks.OrderTime(row, element) = 0;
-    }
-    m_blocks.OrderInt(row, OrderInts::kOrderSide) = side;
-    m_blocks.OrderReal(row, OrderReals::kOpenPrice) = tick.price;
-    m_blocks.OrderTime(row, OrderTimes::kOpenTime) = tick.time;
-    *free = static_cast<int>(m_result.trades.size());
-    m_lastPrice[static_cast<std::size_t>(row)] = tick.price;
-    m_result.trades.push_back(trade);
-    return true;
+  static TradingPolicy PolicyOf(const Settings& settings, const ReplayOptions& options) {
+    TradingPolicy p;
+    p.maxPositions = options.maxOrders;
+    p.distanceScale = std::max(1, settings.symbolInts[SymbolInts::kDistanceScale]);
+    p.pointSize = settings.PointSize();
+    p.digits = PriceDigits(p.pointSize);
+    p.spread = settings.symbolInts[SymbolInts::kSpreadPoints] * p.pointSize;
+    return p;
   }
 
   // The lines at shift 0 and the levels, as the bar's last mode-0 call left them.
@@ -262,16 +228,12 @@ class Replayer {
   }
 
   const ReplayOptions m_options;
-  const int m_rows;  // order rows: the open orders at most
   const std::int32_t m_regimeStart;
   const OrderGate m_gate;
   BlockStorage m_storage;
   CallerBlocks& m_blocks;
-  std::vector<int> m_tradeOfRow;    // index of the trade in each order row, -1 when free
-  std::vector<double> m_lastPrice;  // per order row, the price at the previous tick
-  BarRecord m_record;               // the bar being replayed
-  bool m_openedBuy = false;
-  bool m_openedSell = false;
+  SampleTrader m_trader;
+  BarRecord m_record;         // the bar being replayed
   bool m_pastWarmUp = false;  // an order could open on some tick so far
   Sync::Follower<RateInfo> m_follower;
   ReplayResult m_result;
@@ -287,8 +249,8 @@ const char* CloseReasonName(CloseReason reason) {
       return "open";
     case CloseReason::kExitLevel:
       return "exit";
-    case CloseReason::kAge:
-      return "age";
+    case CloseReason::kStop:
+      return "stop";
   }
   return "?";
 }

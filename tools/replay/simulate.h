@@ -24,9 +24,8 @@ enum class EngineFeed {
 };
 
 struct ReplayOptions {
-  int ticksPerBar = 4;     // ticks per bar: the close moves from the open through the range
-  int maxOrders = 3;       // open orders at most at the same time
-  int orderLifeBars = 48;  // an order still open after this many bars is closed at the price
+  int ticksPerBar = 4;  // ticks per bar: the close moves from the open through the range
+  int maxOrders = 1;    // open positions per side at most (the sample's default)
   // The terminal's "Max bars in chart": the chart holds the newest maxBars bars at most (0: all).
   int maxBars = 0;
   // Older bars loaded in the middle of the run, as a terminal backfills its history: the oldest
@@ -44,16 +43,16 @@ int BackfillBar(const ReplayOptions& options);
 
 enum class CloseReason {
   kOpen,       // still open at the end of the history
-  kExitLevel,  // the price reached the exit level that mode 3 gave it
-  kAge,        // open for ReplayOptions::orderLifeBars bars
+  kExitLevel,  // closed at its take profit: the exit level that mode 3 gave it
+  kStop,       // closed at its stop loss: the protective stop, or the exit level passed
 };
 
-// "open", "exit", "age".
+// "open", "exit", "stop".
 const char* CloseReasonName(CloseReason reason);
 
-// An order of the replay. It opens at the price of the tick that gave its side's signal, once the
-// engine is past its warm-up (see OrderGate), and closes when the price touches or crosses the
-// exit level that mode 3 gives it (on a later bar), or when it is too old.
+// A position of the replay: a limit order of the sample's trading (the trade planner at the
+// mode-2 price, once the engine is past its warm-up, see OrderGate) that the price filled. It
+// closes at its take profit (the exit level of mode 3) or at its stop loss.
 struct Trade {
   int id = 0;
   int side = 0;  // 0 buy, 1 sell
@@ -62,7 +61,7 @@ struct Trade {
   double openPrice = 0.0;
   int closeBar = -1;  // -1 while open
   double closePrice = 0.0;
-  bool closedAtExit = false;
+  bool closedAtExit = false;   // closed at its take profit or stop loss
   std::int32_t closeTime = 0;  // the time of the closing tick
   CloseReason closeReason = CloseReason::kOpen;
 };
@@ -111,6 +110,7 @@ struct ReplayResult {
   std::vector<BarRecord> bars;  // one per bar replayed: the history after options.backfillBars
   std::vector<Trade> trades;
   std::array<long long, 4> callsByMode{};
+  std::array<long long, 5> requests{};  // the trade planner's requests, by RequestKind
   long long ticks = 0;
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;

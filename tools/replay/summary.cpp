@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -6,11 +7,13 @@
 #include "engine/layout.h"
 #include "history.h"
 #include "report.h"
+#include "sample_trading.h"
 #include "trades.h"
 
 namespace Replay {
 
 using namespace Engine;
+namespace RequestKind = Trading::RequestKind;
 
 namespace {
 
@@ -62,10 +65,19 @@ void WriteLevelShares(std::ostream& out, const ReplayResult& result) {
 
 std::string Signed(double v) { return (v >= 0 ? "+" : "") + Fixed(v); }
 
-void WriteOrders(std::ostream& out, const TradeStats& s, const ReplayOptions& options) {
-  out << "orders (at most " << options.maxOrders << " open): " << s.opened << " opened, "
-      << s.atExitLevel << " closed at their exit level, " << s.byAge << " closed after "
-      << options.orderLifeBars << " bars, " << s.stillOpen << " open at the end\n";
+void WriteOrders(std::ostream& out, const TradeStats& s, const ReplayOptions& options,
+                 const ReplayResult& result, const Settings& settings) {
+  TradingPolicy policy;
+  policy.maxPositions = options.maxOrders;
+  policy.distanceScale = std::max(1, settings.symbolInts[SymbolInts::kDistanceScale]);
+  out << "policy: " << DescribePolicy(policy) << '\n';
+  const auto& r = result.requests;
+  out << "trade requests: " << r[RequestKind::kSend] << " sent, " << r[RequestKind::kModify]
+      << " modified, " << r[RequestKind::kDelete] << " deleted, " << r[RequestKind::kClose]
+      << " closed\n";
+  out << "orders (at most " << options.maxOrders << " open per side): " << s.opened << " filled, "
+      << s.atExitLevel << " closed at their exit level, " << s.atStop << " at their stop loss, "
+      << s.stillOpen << " open at the end\n";
   if (s.closed > 0) {
     const double factor = s.ProfitFactor();
     out << "closed orders, in points: net " << Signed(s.net) << " (" << Signed(s.net / s.closed)
@@ -78,10 +90,9 @@ void WriteOrders(std::ostream& out, const TradeStats& s, const ReplayOptions& op
                                  : Fixed(factor, 2))
         << '\n';
   }
-  out << "model: orders fill at the tick's price and close at their exit level or after "
-      << options.orderLifeBars
-      << " bars; no spread, slippage, commission or money management: a view of the levels at "
-         "work, not a backtest\n";
+  out << "model: limit orders fill where the price (Ask for a buy, spreadPoints above the "
+         "price) reaches them and close at their take profit or stop loss; no slippage, "
+         "commission or money management: a view of the levels at work, not a backtest\n";
 }
 
 // The chart the engine followed, when it was not the whole history growing bar by bar: the cap,
@@ -135,7 +146,8 @@ void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings&
   WriteLevelShares(out, result);
   out << "signals: buy on " << result.buySignalBars << " bars, sell on " << result.sellSignalBars
       << " bars\n";
-  WriteOrders(out, ComputeTradeStats(result.trades, settings.PointSize()), options);
+  WriteOrders(out, ComputeTradeStats(result.trades, settings.PointSize()), options, result,
+              settings);
 }
 
 }  // namespace Replay

@@ -28,7 +28,7 @@ TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize)
       ++stats.stillOpen;
     } else {
       closed.push_back(&t);
-      (t.closeReason == CloseReason::kExitLevel ? stats.atExitLevel : stats.byAge) += 1;
+      (t.closeReason == CloseReason::kExitLevel ? stats.atExitLevel : stats.atStop) += 1;
     }
   }
   stats.closed = static_cast<int>(closed.size());

@@ -15,7 +15,7 @@ struct TradeStats {
   int closed = 0;
   int stillOpen = 0;
   int atExitLevel = 0;
-  int byAge = 0;
+  int atStop = 0;
   int won = 0;   // closed with more than 0 points
   int lost = 0;  // closed with less than 0 points
   double net = 0.0;

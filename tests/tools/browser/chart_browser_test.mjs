@@ -149,11 +149,12 @@ await check("the sample page loads without console errors and asks for nothing",
 });
 
 await check("the read-out at the bar under the cursor shows the table's row", async () => {
-  const exitsTwo = table.findIndex((r) => r.exits.includes(";"));
+  // The sample trades one position at a time: a bar with an open position's exit level.
+  const withExit = table.findIndex((r) => r.exits !== "");
   const buy = table.findIndex((r, i) => i > 100 && r.buySignal === "1");
   const sell = table.findIndex((r, i) => i > 100 && r.sellSignal === "1");
-  const bars = [0, 28, 29, exitsTwo, buy, sell, 3000, table.length - 1];
-  assert.ok(exitsTwo > 0 && buy > 0 && sell > 0);
+  const bars = [0, 28, 29, withExit, buy, sell, 3000, table.length - 1];
+  assert.ok(withExit > 0 && buy > 0 && sell > 0);
   for (const i of bars) {
     await pointAt(sample.page, i);
     const shown = await readout(sample.page);
@@ -205,7 +206,8 @@ await check("the wheel zooms around the cursor, a drag pans, a double click show
 
 await check("each layer switches off and on", async () => {
   const { page } = sample;
-  await page.evaluate(() => window.valdremChart.setView(5700, 300));
+  // Bars 1500 to 1799 of the sample: a buy won and a buy lost, a sell lost, both sides' entries.
+  await page.evaluate(() => window.valdremChart.setView(1500, 300));
   await page.mouse.move(5, 5);  // off the chart: no crosshair
   const image = () => page.evaluate(() => document.getElementById("canvas").toDataURL());
   const all = await image();
