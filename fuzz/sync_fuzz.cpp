@@ -521,6 +521,10 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
       return e;
     default:  // garbage in the sync block
       for (int& value : caller.block) value = in.ConsumeIntegral<int>();
+      // Except in the restart counter, which in a caller's block counts up from 0: VrSync adds 1
+      // to it on every restart, and past INT_MAX that addition overflows.
+      caller.block[Sync::Block::kRestarts] = std::min(caller.block[Sync::Block::kRestarts],
+                                                      std::numeric_limits<int>::max() - kMaxTicks);
       e.known = false;
       return e;
   }
