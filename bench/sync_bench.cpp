@@ -83,8 +83,8 @@ class Caller {
     const MqlRates* newest = m_chart.data() + first + chartBars - fresh;
     return VrSync(m_block.data(), m_rates.data(), static_cast<int>(m_rates.size()), newest, fresh,
                   chartBars, static_cast<int>(m_chart[static_cast<std::size_t>(first)].time),
-                  "EURUSD", 1, w.rsiBuffers, w.rsiLossBuffers, w.rsiGainBuffers, w.lineBuffers,
-                  w.engineState);
+                  "EURUSD", 1, w.limitLevels, w.breakoutLevels, w.bandLevels, w.rsiLevels,
+                  w.rsiBuffers, w.rsiLossBuffers, w.rsiGainBuffers, w.lineBuffers, w.engineState);
   }
   static void Check(int result) {
     if (result != Sync::Result::kInStep) {

@@ -22,7 +22,7 @@ class Follower {
   // template argument (std::conditional_t) draws a warning on 32-bit Windows.
   using Function = int(VALDREM_STDCALL*)(int*, RateInfo*, int, const Bar*, int, int, int,
                                          const char*, int, double*, double*, double*, double*,
-                                         int*);
+                                         double*, double*, double*, double*, int*);
 
   // Follows the chart named by `symbol` and `period`, through `sync` (the linked export unless
   // another is given, such as the same export of a loaded DLL).
@@ -30,7 +30,8 @@ class Follower {
       : m_symbol(std::move(symbol)), m_period(period), m_sync(sync) {}
 
   // One tick on a chart of `chartBars` records, oldest first: copies the newest bars, calls, and
-  // answers the follow-up requests, at most Caller::kAttempts calls. Returns the last answer.
+  // answers the follow-up requests, at most Caller::kAttempts calls. Returns the last answer. A
+  // history loaded from scratch zeroes the work blocks and the four level arrays of `work`.
   int Follow(const Bar* chart, int chartBars, const Engine::CallerBlocks& work) {
     int wanted = Caller::kFreshBars;
     int result = Result::kNeedBars;
@@ -40,7 +41,8 @@ class Follower {
       const Bar* fresh = chart + (chartBars - copied);
       result = m_sync(m_block.data(), m_rates.data(), static_cast<int>(m_rates.size()), fresh,
                       copied, chartBars, static_cast<int>(chart[0].time), m_symbol.c_str(),
-                      m_period, work.rsiBuffers, work.rsiLossBuffers, work.rsiGainBuffers,
+                      m_period, work.limitLevels, work.breakoutLevels, work.bandLevels,
+                      work.rsiLevels, work.rsiBuffers, work.rsiLossBuffers, work.rsiGainBuffers,
                       work.lineBuffers, work.engineState);
       ++m_calls;
       if (result == Result::kNeedBars) {
@@ -60,6 +62,10 @@ class Follower {
     m_symbol = std::move(symbol);
     m_period = period;
   }
+
+  // Forgets the history followed, as the include's VrSyncReset does (after new settings): the next
+  // Follow loads the chart from scratch and zeroes the work blocks and the levels.
+  void Reset() { m_block.fill(0); }
 
   const RateInfo* Rates() const { return m_rates.data(); }
   int Count() const { return m_block[Block::kCount]; }

@@ -6,9 +6,9 @@
 // (at 0 it stays 0: that line is recomputed from the oldest bar). When the bars already held are no
 // longer the chart's bars (a time differs, bars appeared before the oldest or between held bars,
 // the chart lost bars at its new end), the history is loaded again from scratch with zeroed work
-// blocks, as for a new chart. Everything is checked against what is cheap to know on every tick:
-// the chart's bar count, its oldest time and the newest bars, so a normal tick costs the same on
-// any length.
+// blocks and levels, as for a new chart. Everything is checked against what is cheap to know on
+// every tick: the chart's bar count, its oldest time and the newest bars, so a normal tick costs
+// the same on any length.
 
 #include "sync/sync.h"
 
@@ -23,8 +23,13 @@ namespace Sync {
 
 namespace {
 
-// The engine's work blocks that describe one history.
+// The engine's blocks that describe one history: the four level arrays of mode 0 and the work
+// blocks.
 struct Work {
+  double* limitLevels;
+  double* breakoutLevels;
+  double* bandLevels;
+  double* rsiLevels;
   double* rsiBuffers;
   double* rsiLossBuffers;
   double* rsiGainBuffers;
@@ -32,10 +37,17 @@ struct Work {
   int* engineState;
 
   bool Complete() const {
-    return rsiBuffers && rsiLossBuffers && rsiGainBuffers && lineBuffers && engineState;
+    return limitLevels && breakoutLevels && bandLevels && rsiLevels && rsiBuffers &&
+           rsiLossBuffers && rsiGainBuffers && lineBuffers && engineState;
   }
-  // What the engine's contract asks before the first call on a history.
+  // What the engine's contract asks before the first call on a history, and the levels with it:
+  // mode 0 leaves a level it does not compute (a line switched off, a history not longer than a
+  // period) as it was, so a level of another history or of other settings would outlive them.
   void Zero() const {
+    std::fill_n(limitLevels, Engine::Layout::kLimitLevelCount, 0.0);
+    std::fill_n(breakoutLevels, Engine::Layout::kBreakoutLevelCount, 0.0);
+    std::fill_n(bandLevels, Engine::Layout::kBandLevelCount, 0.0);
+    std::fill_n(rsiLevels, Engine::Layout::kRsiLevelCount, 0.0);
     std::fill_n(rsiBuffers, Engine::Layout::kLineBlockSize, 0.0);
     std::fill_n(rsiLossBuffers, Engine::Layout::kLineBlockSize, 0.0);
     std::fill_n(rsiGainBuffers, Engine::Layout::kLineBlockSize, 0.0);
@@ -68,10 +80,9 @@ RateInfo ToRateInfo(const MqlRates& bar) {
 }
 RateInfo ToRateInfo(const RateInfo& bar) { return bar; }
 
-// FNV-1a over the symbol's bytes: a new name means a new history.
+// FNV-1a over the symbol's bytes (not null: the caller checks): a new name means a new history.
 std::uint64_t HashName(const char* name) {
   std::uint64_t hash = 14695981039346656037ull;
-  if (name == nullptr) return hash;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
     hash ^= *p;
     hash *= 1099511628211ull;
@@ -162,7 +173,7 @@ class Merge {
     return Done(appended, dropped, false);
   }
 
-  // Loads the whole chart into an empty buffer, with the engine's work zeroed.
+  // Loads the whole chart into an empty buffer, with the engine's work and levels zeroed.
   int Load() {
     if (m_capacity < m_chartBars) return Ask(Result::kNeedRoom, m_chartBars);
     if (m_freshCount < m_chartBars) return Ask(Result::kNeedBars, m_chartBars);
@@ -212,7 +223,7 @@ template <typename Bar>
 int SyncChart(int* block, RateInfo* rates, int capacity, const Bar* fresh, int freshCount,
               int chartBars, int oldestTime, const char* symbol, int period, const Work& work) {
   if (block == nullptr || !work.Complete() || capacity < 0 || (rates == nullptr && capacity > 0) ||
-      fresh == nullptr || freshCount < 1 || chartBars < 1) {
+      fresh == nullptr || freshCount < 1 || chartBars < 1 || symbol == nullptr) {
     return Result::kBadArgument;
   }
   for (int i = 0; i < freshCount; ++i) {
@@ -261,12 +272,14 @@ extern "C" {
 
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
-       int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+       int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
+       double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
        double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState) {
   try {
     return Sync::SyncChart(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
                            symbol, period,
-                           {rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState});
+                           {limitLevels, breakoutLevels, bandLevels, rsiLevels, rsiBuffers,
+                            rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState});
   } catch (...) {
     return Sync::Result::kBadArgument;  // nothing above throws; an exception must not reach MQL4
   }
@@ -274,12 +287,14 @@ VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int
 
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh, int freshCount,
-            int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+            int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
+            double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
             double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState) {
   try {
     return Sync::SyncChart(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
                            symbol, period,
-                           {rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState});
+                           {limitLevels, breakoutLevels, bandLevels, rsiLevels, rsiBuffers,
+                            rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState});
   } catch (...) {
     return Sync::Result::kBadArgument;
   }

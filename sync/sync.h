@@ -6,8 +6,9 @@
 // with the chart's bar count and the time of its oldest bar. VrSync merges them into the buffer
 // (the same bar is rewritten, new bars are appended, bars that left the chart are dropped from the
 // old end) and keeps the engine's processed-bar markers true to the bars they describe; when it
-// cannot, it asks for more bars or more room, or starts the history over. Then the caller runs
-// dllMF on Block::kCount bars. docs/protocol.md tells the whole protocol.
+// cannot, it asks for more bars or more room, or starts the history over (with the work blocks and
+// the four level arrays zeroed). Then the caller runs dllMF on Block::kCount bars.
+// docs/protocol.md tells the whole protocol.
 //
 // The positions below are generated into the MQL4 include and the Python package.
 #pragma once
@@ -22,7 +23,8 @@ namespace Sync {
 
 // Positions in the caller's sync block (int[kSize]). A zeroed block holds no history: the next call
 // starts one. The caller reads kCount (the rateCount of its dllMF calls) and, after an answer other
-// than Result::kInStep, kWanted; it writes nothing.
+// than Result::kInStep, kWanted; it writes nothing but kError, which VrSync neither reads nor
+// writes.
 namespace Block {
 inline constexpr int kCount = 0;          // bars held in the caller's buffer, oldest first
 inline constexpr int kPeriod = 1;         // timeframe of the chart followed, as the caller names it
@@ -35,6 +37,7 @@ inline constexpr int kDropped = 7;     // bars the last call dropped from the ol
 inline constexpr int kRestarted = 8;   // 1: the last call loaded a history from scratch
 inline constexpr int kReplayFrom = 9;  // first bar whose levels the last call made stale
 inline constexpr int kRestarts = 10;   // histories loaded from scratch so far
+inline constexpr int kError = 11;  // with Result::kNoBars: the terminal's error code (the caller's)
 inline constexpr int kSize = 16;
 }  // namespace Block
 
@@ -46,13 +49,20 @@ inline constexpr int kNeedRoom = 2;      // grow the buffer to Block::kWanted re
 inline constexpr int kBadArgument = -1;  // a null block or buffer, a negative count or capacity
 inline constexpr int kBadBars = -2;      // fresh bars out of time order, or a time beyond 32 bits
 inline constexpr int kBadChart = -3;     // the chart's count or oldest time contradicts the bars
+// The chart's bars cannot be read yet (the terminal is loading them): the caller's own answer,
+// given without a call when the terminal refuses the bars; Block::kError holds its error code.
+inline constexpr int kNoBars = -4;
 }  // namespace Result
 
 // What a caller does on every tick: copy the newest kFreshBars bars and call; after kNeedBars or
-// kNeedRoom call again, at most kAttempts calls in all (three are enough for any change).
+// kNeedRoom call again, at most kAttempts calls in all (enough for any change: new bars together
+// with a history loaded from scratch take four). kReconnectBars: the most bars one tick may bring
+// that a caller who cannot know it plans for, for VrSmallestChart (a reconnect: some 8 hours of M1
+// bars, about 4 weeks of H1 trading).
 namespace Caller {
 inline constexpr int kFreshBars = 2;
 inline constexpr int kAttempts = 4;
+inline constexpr int kReconnectBars = 500;
 }  // namespace Caller
 
 // Columns of the per-bar level table that VrReplay writes (double[rows][kCount]). A level of 0.0 is
@@ -108,21 +118,34 @@ static_assert(offsetof(MqlRates, open) == 8 && offsetof(MqlRates, high) == 16 &&
 extern "C" {
 
 // Brings the caller's buffer `rates` (room for `capacity` records, Block::kCount of them in use)
-// and the engine's work blocks in step with a chart of `chartBars` bars whose oldest bar opened at
+// and the engine's blocks in step with a chart of `chartBars` bars whose oldest bar opened at
 // `oldestTime`. `fresh` holds the chart's newest `freshCount` bars, oldest first, as CopyRates
 // gives them. `symbol` (zero-terminated narrow text) and `period` name the chart: another name
-// starts a new history. Answers a Result code; the sync block says what happened (Block). Never
-// throws.
+// starts a new history. A history loaded from scratch zeroes the work blocks (rsiBuffers to
+// engineState) and the four level arrays of mode 0. Answers a Result code; the sync block says
+// what happened (Block). Never throws.
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
-       int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+       int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
+       double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
        double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState);
 
 // VrSync for callers whose fresh bars are already RateInfo records.
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh, int freshCount,
-            int chartBars, int oldestTime, const char* symbol, int period, double* rsiBuffers,
+            int chartBars, int oldestTime, const char* symbol, int period, double* limitLevels,
+            double* breakoutLevels, double* bandLevels, double* rsiLevels, double* rsiBuffers,
             double* rsiLossBuffers, double* rsiGainBuffers, double* lineBuffers, int* engineState);
+
+// The fewest bars a chart capped at that many (the terminal's "Max bars in chart") must hold for
+// the engine, fed through VrSync, to give with `settings` (dllMF's settings block) and the symbol
+// row `symbolIndex` of `symbolInts` the levels of the uncapped chart, bit for bit, when one tick
+// brings up to `barsPerTick` new bars (1 on a steady connection; Caller::kReconnectBars plans for
+// reconnects). docs/protocol.md states the rule. Answers the bars, or Result::kBadArgument for a
+// null block, a negative index or barsPerTick below 1. Never throws.
+VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL VrSmallestChart(const int* settings,
+                                                              const int* symbolInts,
+                                                              int symbolIndex, int barsPerTick);
 
 // Drives the engine bar by bar over bars `firstBar` to `rateCount - 1` of `rates` as the history
 // grows (mode 0 on the first n bars, then mode 2 for both sides) and writes one row of the level

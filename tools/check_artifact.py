@@ -14,9 +14,10 @@ EXPORTS = {
     "vadOpenOffline": 12,
     "vadIsBusy": 0,
     # The caller protocol.
-    "VrSync": 56,
-    "VrSyncRates": 56,
+    "VrSync": 72,
+    "VrSyncRates": 72,
     "VrReplay": 76,
+    "VrSmallestChart": 16,
     # The trade planner.
     "VrPlanTrades": 24,
 }

@@ -32,7 +32,7 @@ input bool   InpKeepWithoutPrice = false; // Trade: keep a pending order when th
 input int    InpSlippage      = 3;      // Trade: slippage allowed when a position is closed, in points
 input bool   InpHedging       = false;  // Trade: the account allows buy and sell orders at once
 input bool   InpFifo          = true;   // Trade: the account closes positions first in, first out
-input bool   InpOpenOffline   = false;  // Ask once per chart for this symbol's offline chart
+input bool   InpOpenOffline   = false;  // Open this symbol's offline chart (asked again if it fails)
 input int    InpOfflinePeriod = 60;     // Offline chart: period in minutes
 
 //--- The engine's blocks. The bars (rates), the sync block and the work arrays (lines, RSI
@@ -68,6 +68,11 @@ int      tradeState[VR_TRADE_STATE_SIZE];
 double   tradeRequest[VR_TRADE_REQUEST_SIZE];
 int      lastHalt = VR_TRADE_HALT_NONE;
 bool     offlineRequested = false;
+int      offlineAttempts = 0;   // requests made for the offline chart since the expert started
+datetime offlineRetryAt = 0;    // local time of the next request after one that failed; 0: none
+
+#define OFFLINE_ATTEMPTS      3    // requests at most for one offline chart
+#define OFFLINE_RETRY_SECONDS 60   // between a failed request and the next
 
 //--- One engine call on this chart's symbol (row 0 of the symbol tables).
 double CallEngine(int mode, int orderType, int orderIndex, int rateCount)
@@ -97,8 +102,10 @@ int OnInit()
                     InpChannelBars, InpEntryPoints, InpExitMinPoints, InpExitMaxPoints);
    VrSampleSymbol(symbolInts, symbolReals, symbolTimes);
    //--- OnInit runs again after a change of inputs, timeframe or account: the lines are computed
-   //--- afresh with the settings of now. (A new symbol or timeframe alone VrSyncChart sees itself.)
+   //--- afresh with the settings of now, the levels of the old ones zeroed. (A new symbol or
+   //--- timeframe alone VrSyncChart sees itself.)
    VrSyncReset(syncBlock);
+   VrCheckChartRoom("ValdremSample", settings, symbolInts, InpMaxBars);
    lastStatus = VR_STATUS_OK;
    lastSync = VR_SYNC_IN_STEP;
    //--- The planner starts afresh with the inputs of now: a stop of trading is lifted by attaching
@@ -113,7 +120,7 @@ int OnInit()
       if(MQLInfoInteger(MQL_TESTER))
          Print("ValdremSample: no offline chart in the strategy tester");
       else
-         RequestOfflineChartOnce();
+         RequestOfflineChart();
      }
    return INIT_SUCCEEDED;
   }
@@ -124,19 +131,42 @@ void OnDeinit(const int reason)
    Comment("");
   }
 
-//--- Asks for the offline chart of this symbol once per chart and symbol: a temporary terminal
-//--- variable keyed by the chart's id remembers the request until the terminal closes, through every
-//--- re-initialisation of the expert.
-void RequestOfflineChartOnce()
+//--- The temporary terminal variable that notes this chart's offline chart as opened: it lasts
+//--- until the terminal closes, through every re-initialisation of the expert.
+string OfflineKey()
   {
-   string key = StringFormat("valdrem.offline.%I64d.%s.%d", ChartID(), Symbol(), InpOfflinePeriod);
-   if(GlobalVariableCheck(key))
+   return StringFormat("valdrem.offline.%I64d.%s.%d", ChartID(), Symbol(), InpOfflinePeriod);
+  }
+
+//--- True when an offline chart of this symbol and InpOfflinePeriod is open in the terminal.
+bool OfflineChartOpen()
+  {
+   for(long chart = ChartFirst(); chart >= 0; chart = ChartNext(chart))
+      if(ChartSymbol(chart) == Symbol() && ChartPeriod(chart) == InpOfflinePeriod &&
+         ChartGetInteger(chart, CHART_IS_OFFLINE) != 0)
+         return true;
+   return false;
+  }
+
+//--- Asks for the offline chart of this symbol unless it is open or noted as opened. The request
+//--- is noted as done only once the chart is seen open (OnTimer); a request that ended without it
+//--- is made again from OnTick, OFFLINE_RETRY_SECONDS later, OFFLINE_ATTEMPTS times at most.
+void RequestOfflineChart()
+  {
+   offlineRetryAt = 0;
+   if(GlobalVariableCheck(OfflineKey()))
       return;
-   if(!GlobalVariableTemp(key))
+   if(offlineRequested)
      {
-      Print("ValdremSample: cannot note the offline request, error ", GetLastError());
+      EventSetTimer(1);  // a request still under way (from before a re-initialisation): watch it
       return;
      }
+   if(OfflineChartOpen())
+     {
+      NoteOfflineChartOpen();
+      return;
+     }
+   offlineAttempts++;
    //--- Worker mode (flag 1): the request runs on a thread of the DLL while the terminal's window
    //--- thread goes on processing the dialog's messages; OnTimer reports when it has ended.
    //--- An INDICATOR runs on the terminal's window thread: there, never pass flag 0 and never wait
@@ -148,24 +178,53 @@ void RequestOfflineChartOnce()
    EventSetTimer(1);
   }
 
+//--- Notes this chart's offline chart as opened: no request is made for it again.
+void NoteOfflineChartOpen()
+  {
+   if(!GlobalVariableTemp(OfflineKey()))
+      Print("ValdremSample: cannot note the offline chart as opened, error ", GetLastError());
+  }
+
+//--- A request that ended: noted when the chart is open, else planned again while attempts remain.
 void OnTimer()
   {
-   if(offlineRequested && vadIsBusy() == 0)
+   if(!offlineRequested || vadIsBusy() != 0)
+      return;
+   offlineRequested = false;
+   EventKillTimer();
+   if(OfflineChartOpen())
      {
-      Print("ValdremSample: offline chart request for ", Symbol(), " ended");
-      offlineRequested = false;
-      EventKillTimer();
+      Print("ValdremSample: offline chart ", Symbol(), ",", InpOfflinePeriod, " opened");
+      NoteOfflineChartOpen();
+      return;
      }
+   if(offlineAttempts >= OFFLINE_ATTEMPTS)
+     {
+      Print("ValdremSample: offline chart ", Symbol(), ",", InpOfflinePeriod, " not opened after ",
+            offlineAttempts, " requests: is it in File > Open Offline?");
+      return;
+     }
+   offlineRetryAt = TimeLocal() + OFFLINE_RETRY_SECONDS;
+   Print("ValdremSample: offline chart ", Symbol(), ",", InpOfflinePeriod, " not opened; asked ",
+         "again in ", OFFLINE_RETRY_SECONDS, " s");
+  }
+
+//--- On a tick, the request planned after one that failed, once its time has come.
+void RetryOfflineRequest()
+  {
+   if(offlineRetryAt != 0 && TimeLocal() >= offlineRetryAt)
+      RequestOfflineChart();
   }
 
 //--- Step 1: the chart's newest bars into rates[], the engine's work arrays in step with them.
 //--- False while the chart is not in step (said once per change).
 bool SyncStep()
   {
-   int sync = VrSyncChart(syncBlock, rates, rsiBuffers, rsiLossBuffers, rsiGainBuffers,
-                          lineBuffers, engineState, InpMaxBars);
+   int sync = VrSyncChart(syncBlock, rates, limitLevels, breakoutLevels, bandLevels, rsiLevels,
+                          rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState,
+                          InpMaxBars);
    if(sync != lastSync && sync != VR_SYNC_IN_STEP)
-      Print("ValdremSample: the chart is not in step yet: ", VrSyncText(sync));
+      Print("ValdremSample: the chart is not in step yet: ", VrSyncProblem(sync, syncBlock));
    lastSync = sync;
    return sync == VR_SYNC_IN_STEP;
   }
@@ -273,6 +332,7 @@ void TradeStep(int count, double buyLimit, double sellLimit, string &exits)
 
 void OnTick()
   {
+   RetryOfflineRequest();
    if(!SyncStep())
       return;
    int count = syncBlock[VR_SYNC_COUNT];

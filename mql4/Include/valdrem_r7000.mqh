@@ -65,10 +65,11 @@ void   vadOpenOffline(uchar &symbol[], int period, int flag);
 //--- next timer or tick. On other threads, while a request is being worked on, the call waits until
 //--- it has ended.
 int    vadIsBusy();
-//--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use) and
-//--- the engine's work arrays in step with a chart of chartBars bars whose oldest bar opened at
-//--- oldestTime; fresh holds the chart's newest freshCount bars as CopyRates gives them. Returns a
-//--- VR_SYNC_* answer. Call it through VrSyncChart, which does what the answers ask.
+//--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use), the
+//--- engine's work arrays and its level arrays in step with a chart of chartBars bars whose oldest
+//--- bar opened at oldestTime; fresh holds the chart's newest freshCount bars as CopyRates gives
+//--- them. A history loaded from scratch zeroes the work arrays and the four level arrays. Returns
+//--- a VR_SYNC_* answer. Call it through VrSyncChart, which does what the answers ask.
 int    VrSync(int &syncBlock[],
               RateInfo &rates[],
               int capacity,
@@ -78,6 +79,10 @@ int    VrSync(int &syncBlock[],
               int oldestTime,
               uchar &symbol[],
               int period,
+              double &limitLevels[],
+              double &breakoutLevels[],
+              double &bandLevels[],
+              double &rsiLevels[],
               double &rsiBuffers[],
               double &rsiLossBuffers[],
               double &rsiGainBuffers[],
@@ -93,6 +98,10 @@ int    VrSyncRates(int &syncBlock[],
                    int oldestTime,
                    uchar &symbol[],
                    int period,
+                   double &limitLevels[],
+                   double &breakoutLevels[],
+                   double &bandLevels[],
+                   double &rsiLevels[],
                    double &rsiBuffers[],
                    double &rsiLossBuffers[],
                    double &rsiGainBuffers[],
@@ -121,6 +130,14 @@ int    VrReplay(int &settings[][12],
                 int firstBar,
                 double &levels[],
                 int levelRows);
+//--- The fewest bars a chart capped at that many ("Max bars in chart") must hold for the engine's
+//--- levels to be those of the whole history with these settings (symbol row symbolIndex), when
+//--- one tick brings up to barsPerTick new bars. Returns the bars, or VR_SYNC_BAD_ARGUMENT. The
+//--- include's VrCheckChartRoom asks it with a reconnect's worth of bars.
+int    VrSmallestChart(int &settings[][12],
+                       int &symbolInts[][100],
+                       int symbolIndex,
+                       int barsPerTick);
 //--- The trade planner: reads the result of its previous answer (request[VR_TRADE_REQUEST_RESULT]),
 //--- then answers the next request of this tick in request[] (VR_TRADE_SEND, VR_TRADE_MODIFY,
 //--- VR_TRADE_DELETE, VR_TRADE_CLOSE), or VR_TRADE_NONE. orders holds orderCount rows of
@@ -313,6 +330,7 @@ int    VrPlanTrades(double &orders[],
 #define VR_SYNC_RESTARTED                        8
 #define VR_SYNC_REPLAY_FROM                      9
 #define VR_SYNC_RESTARTS                         10
+#define VR_SYNC_ERROR                            11
 #define VR_SYNC_SIZE                             16
 
 // Answers of VrSync.
@@ -322,10 +340,12 @@ int    VrPlanTrades(double &orders[],
 #define VR_SYNC_BAD_ARGUMENT                     -1
 #define VR_SYNC_BAD_BARS                         -2
 #define VR_SYNC_BAD_CHART                        -3
+#define VR_SYNC_NO_BARS                          -4
 
 // What a caller does on every tick (VrSyncChart).
 #define VR_SYNC_FRESH_BARS                       2
 #define VR_SYNC_ATTEMPTS                         4
+#define VR_SYNC_RECONNECT_BARS                   500
 
 // Columns of VrReplay's level table, one row per bar.
 #define VR_LEVEL_STATUS                          0
@@ -507,38 +527,46 @@ int VrStatus(int &settings[][12])
 //--- One tick of the caller protocol (docs/protocol.md): copies the newest VR_SYNC_FRESH_BARS bars
 //--- of this chart, calls VrSync, and does what its answer asks (copy more bars, grow rates[]), at
 //--- most VR_SYNC_ATTEMPTS calls. On VR_SYNC_IN_STEP, rates[] holds syncBlock[VR_SYNC_COUNT] bars,
-//--- the engine's work arrays describe them, and dllMF may run on them. maxBars > 0 follows only
-//--- the newest maxBars bars of the chart. A new symbol or timeframe needs nothing: the next call
-//--- sees it and starts the history over. The work per tick does not grow with the chart's length.
-int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &rsiBuffers[],
-                double &rsiLossBuffers[], double &rsiGainBuffers[], double &lineBuffers[],
-                int &engineState[], int maxBars)
+//--- the engine's work arrays and level arrays describe them, and dllMF may run on them. maxBars > 0
+//--- follows only the newest maxBars bars of the chart. A new symbol or timeframe needs nothing:
+//--- the next call sees it and starts the history over, its levels zeroed. VR_SYNC_NO_BARS: the
+//--- terminal could not give the chart's bars yet (syncBlock[VR_SYNC_ERROR] holds its error code,
+//--- 4066 while it loads the history); try again on the next tick. The work per tick does not grow
+//--- with the chart's length.
+int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &limitLevels[],
+                double &breakoutLevels[], double &bandLevels[], double &rsiLevels[],
+                double &rsiBuffers[], double &rsiLossBuffers[], double &rsiGainBuffers[],
+                double &lineBuffers[], int &engineState[], int maxBars)
   {
    uchar symbol[];
    VrText(Symbol(), symbol);
    MqlRates fresh[];
    int wanted = VR_SYNC_FRESH_BARS;
    int result = VR_SYNC_NEED_BARS;
+   syncBlock[VR_SYNC_ERROR] = 0;
    for(int attempt = 0; attempt < VR_SYNC_ATTEMPTS; attempt++)
      {
+      ResetLastError();
       int bars = iBars(NULL, 0);
       if(maxBars > 0 && bars > maxBars)
          bars = maxBars;
       if(bars < 1)
-         return VR_SYNC_BAD_CHART;
+         return VrSyncNoBars(syncBlock);
       int copied = CopyRates(NULL, 0, 0, wanted < bars ? wanted : bars, fresh);
       if(copied < 1)
-         return VR_SYNC_BAD_CHART;
+         return VrSyncNoBars(syncBlock);
       int oldest = (int)iTime(NULL, 0, bars - 1);
       result = VrSync(syncBlock, rates, ArraySize(rates), fresh, copied, bars, oldest, symbol,
-                      Period(), rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers,
-                      engineState);
+                      Period(), limitLevels, breakoutLevels, bandLevels, rsiLevels, rsiBuffers,
+                      rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState);
       if(result == VR_SYNC_NEED_BARS)
          wanted = syncBlock[VR_SYNC_WANTED];
       else if(result == VR_SYNC_NEED_ROOM)
         {
-         //--- Room for a few hundred more bars, so that the array does not grow on every new bar.
-         if(ArrayResize(rates, syncBlock[VR_SYNC_WANTED], 500) < syncBlock[VR_SYNC_WANTED])
+         //--- Room for 500 more bars, all of it passed as the capacity: the next 500 new bars
+         //--- need no other call.
+         int room = syncBlock[VR_SYNC_WANTED] + 500;
+         if(ArrayResize(rates, room) < room)
             return VR_SYNC_NEED_ROOM;
         }
       else
@@ -547,7 +575,16 @@ int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &rsiBuffers[],
    return result;
   }
 
-//--- Forgets the history followed: the next VrSyncChart loads the chart again from scratch.
+//--- The answer of VrSyncChart when the terminal gives no bars: VR_SYNC_NO_BARS, with the
+//--- terminal's error code in syncBlock[VR_SYNC_ERROR].
+int VrSyncNoBars(int &syncBlock[])
+  {
+   syncBlock[VR_SYNC_ERROR] = GetLastError();
+   return VR_SYNC_NO_BARS;
+  }
+
+//--- Forgets the history followed: the next VrSyncChart loads the chart again from scratch and
+//--- zeroes the engine's work arrays and levels (after new settings, for example).
 void VrSyncReset(int &syncBlock[])
   {
    ArrayInitialize(syncBlock, 0);
@@ -564,8 +601,38 @@ string VrSyncText(int result)
       case VR_SYNC_BAD_ARGUMENT: return "a bad argument";
       case VR_SYNC_BAD_BARS:     return "the chart's bars are out of time order";
       case VR_SYNC_BAD_CHART:    return "the chart's bar count or oldest time does not match its bars";
+      case VR_SYNC_NO_BARS:      return "the chart's bars cannot be read yet";
      }
    return "unknown answer " + IntegerToString(result);
+  }
+
+//--- VrSyncText with the terminal's error code of a VR_SYNC_NO_BARS answer.
+string VrSyncProblem(int result, int &syncBlock[])
+  {
+   if(result == VR_SYNC_NO_BARS)
+      return VrSyncText(result) + ", error " + IntegerToString(syncBlock[VR_SYNC_ERROR]);
+   return VrSyncText(result);
+  }
+
+//--- Whether the chart may hold the bars these settings need (VrSmallestChart, for a tick that
+//--- brings up to VR_SYNC_RECONNECT_BARS bars after a reconnect): "Max bars in chart", or the
+//--- program's own cap maxBars when it is smaller. If not, says so in one line of the Experts tab
+//--- with the bars needed and returns false: on a shorter chart a reconnect restarts the lines on
+//--- the bars left, and the levels are no longer those of the whole history.
+bool VrCheckChartRoom(string program, int &settings[][12], int &symbolInts[][100], int maxBars)
+  {
+   int needed = VrSmallestChart(settings, symbolInts, 0, VR_SYNC_RECONNECT_BARS);
+   int terminal = (int)TerminalInfoInteger(TERMINAL_MAXBARS);
+   bool own = maxBars > 0 && maxBars < terminal;
+   int room = own ? maxBars : terminal;
+   if(needed <= room)
+      return true;
+   Print(program, ": ", own ? "its input caps the chart at " : "\"Max bars in chart\" is ", room,
+         " bars, and these settings need ", needed, " (their longest line or scan and a reconnect",
+         " of up to ", VR_SYNC_RECONNECT_BARS, " bars): raise it to ", needed,
+         own ? "" : " in Tools > Options > Charts",
+         ", or the levels leave those of the whole history after a long reconnect");
+   return false;
   }
 
 //--- The value of a level table cell for an indicator buffer: EMPTY_VALUE where the engine has no

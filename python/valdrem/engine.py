@@ -50,7 +50,7 @@ class EngineError(RuntimeError):
 _IP, _DP = ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_double)
 _RP = ctypes.POINTER(RateInfo)
 _SYNC_ARGS = [_IP, _RP, ctypes.c_int, _RP, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-              ctypes.c_char_p, ctypes.c_int, _DP, _DP, _DP, _DP, _IP]
+              ctypes.c_char_p, ctypes.c_int, _DP, _DP, _DP, _DP, _DP, _DP, _DP, _DP, _IP]
 
 
 def load(path=None):
@@ -81,6 +81,8 @@ def load(path=None):
     lib.VrReplay.restype = ctypes.c_int
     lib.VrReplay.argtypes = ([_IP] + [_DP] * 8 + [_IP, _IP, _DP, _IP, _RP] + [ctypes.c_int] * 3
                              + [_DP, ctypes.c_int])
+    lib.VrSmallestChart.restype = ctypes.c_int
+    lib.VrSmallestChart.argtypes = [_IP, _IP, ctypes.c_int, ctypes.c_int]
     return lib
 
 
@@ -180,10 +182,22 @@ class Engine:
         return self.rsi_buffers[Layout.LINE_LENGTH * r + shift]
 
     def reset(self):
-        """Zeroes the work blocks: the next mode-0 call starts from the oldest bar."""
-        for block in (self.rsi_buffers, self.rsi_loss_buffers, self.rsi_gain_buffers,
+        """Zeroes the work blocks and the four level arrays: the next mode-0 call starts from the
+        oldest bar, and no level of an earlier history or of earlier settings stays (mode 0 leaves a
+        level it does not compute as it was)."""
+        for block in (self.limit_levels, self.breakout_levels, self.band_levels, self.rsi_levels,
+                      self.rsi_buffers, self.rsi_loss_buffers, self.rsi_gain_buffers,
                       self.line_buffers, self.engine_state):
             ctypes.memset(block, 0, ctypes.sizeof(block))
+
+    def smallest_chart(self, bars_per_tick=1):
+        """The fewest bars a capped chart must hold for these settings to give the levels of the
+        uncapped chart, bit for bit, when one tick brings up to `bars_per_tick` bars
+        (docs/protocol.md; Caller.RECONNECT_BARS plans for reconnects)."""
+        bars = self.lib.VrSmallestChart(self.settings, self.symbol_ints, 0, bars_per_tick)
+        if bars < 0:
+            raise EngineError("VrSmallestChart answered %d" % bars)
+        return bars
 
     # -- calls -------------------------------------------------------------------------------
     def call(self, mode, rates, count, order_type=0, order_index=0):
@@ -249,7 +263,9 @@ class Chart:
 
     follow() is one tick: the chart now shows bars first to last - 1 of the history; the newest
     two are passed, then what the answers ask for. Afterwards `rates` holds `count` bars and the
-    engine's work blocks describe them; `block` tells what happened (Block positions)."""
+    engine's work blocks describe them; `block` tells what happened (Block positions). A history
+    loaded from scratch (the first tick, another symbol or period, a history that changed) zeroes
+    the engine's work blocks and its four level arrays."""
 
     def __init__(self, engine, symbol="", period=0):
         self.engine = engine
@@ -276,8 +292,9 @@ class Chart:
             e = self.engine
             result = e.lib.VrSyncRates(self.block, self.rates, len(self.rates), fresh, copied,
                                        chart_bars, oldest, self.symbol, self.period,
-                                       e.rsi_buffers, e.rsi_loss_buffers, e.rsi_gain_buffers,
-                                       e.line_buffers, e.engine_state)
+                                       e.limit_levels, e.breakout_levels, e.band_levels,
+                                       e.rsi_levels, e.rsi_buffers, e.rsi_loss_buffers,
+                                       e.rsi_gain_buffers, e.line_buffers, e.engine_state)
             self.calls += 1
             if result == Result.NEED_BARS:
                 wanted = self.block[Block.WANTED]

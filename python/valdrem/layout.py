@@ -221,6 +221,7 @@ class Block:
     RESTARTED = 8
     REPLAY_FROM = 9
     RESTARTS = 10
+    ERROR = 11
     SIZE = 16
 
 class Result:
@@ -232,12 +233,14 @@ class Result:
     BAD_ARGUMENT = -1
     BAD_BARS = -2
     BAD_CHART = -3
+    NO_BARS = -4
 
 class Caller:
     """What a caller does on every tick (VrSyncChart)."""
 
     FRESH_BARS = 2
     ATTEMPTS = 4
+    RECONNECT_BARS = 500
 
 class Column:
     """Columns of VrReplay's level table, one row per bar."""

@@ -76,9 +76,10 @@ struct ExportInfo {
   Returns returns;
 };
 const ExportInfo kExports[] = {
-    {"dllMF", 24, Returns::kDouble},    {"vadOpenOffline", 3, Returns::kNothing},
-    {"vadIsBusy", 0, Returns::kInt},    {"VrSync", 14, Returns::kInt},
-    {"VrSyncRates", 14, Returns::kInt}, {"VrReplay", 19, Returns::kInt},
+    {"dllMF", 24, Returns::kDouble},       {"vadOpenOffline", 3, Returns::kNothing},
+    {"vadIsBusy", 0, Returns::kInt},       {"VrSync", 18, Returns::kInt},
+    {"VrSyncRates", 18, Returns::kInt},    {"VrReplay", 19, Returns::kInt},
+    {"VrSmallestChart", 4, Returns::kInt},
     {"VrPlanTrades", 6, Returns::kInt},
 };
 
@@ -245,6 +246,16 @@ class DllBuild : public E2E::Build {
     return called;
   }
 
+  bool VrSmallestChart(const Engine::CallerBlocks& b, int symbolIndex, int barsPerTick, int& result,
+                       std::string& problem) override {
+    std::uint32_t value = 0;
+    const bool called = m_dll.Call(
+        "VrSmallestChart", {Arg(b.settings), Arg(b.symbolInts), Arg(symbolIndex), Arg(barsPerTick)},
+        problem, &value);
+    result = static_cast<int>(value);
+    return called;
+  }
+
   bool VrPlanTrades(const double* orders, int orderCount, const double* market,
                     const double* policy, int* state, double* request, int& result,
                     std::string& problem) override {
@@ -258,7 +269,7 @@ class DllBuild : public E2E::Build {
   }
 
  private:
-  // VrSync and VrSyncRates: the same 14 arguments, the fresh bars of either kind.
+  // VrSync and VrSyncRates: the same 18 arguments, the fresh bars of either kind.
   bool Sync(const char* name, int* syncBlock, RateInfo* rates, int capacity, const void* fresh,
             int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
             const Engine::CallerBlocks& b, int& result, std::string& problem) {
@@ -266,7 +277,8 @@ class DllBuild : public E2E::Build {
     const bool called = m_dll.Call(
         name,
         {Arg(syncBlock), Arg(rates), Arg(capacity), Arg(fresh), Arg(freshCount), Arg(chartBars),
-         Arg(oldestTime), Arg(symbol), Arg(period), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
+         Arg(oldestTime), Arg(symbol), Arg(period), Arg(b.limitLevels), Arg(b.breakoutLevels),
+         Arg(b.bandLevels), Arg(b.rsiLevels), Arg(b.rsiBuffers), Arg(b.rsiLossBuffers),
          Arg(b.rsiGainBuffers), Arg(b.lineBuffers), Arg(b.engineState)},
         problem, &value);
     result = static_cast<int>(value);

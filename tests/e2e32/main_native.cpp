@@ -16,16 +16,18 @@ class LinkedBuild : public E2E::Build {
   bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh, int freshCount,
               int chartBars, int oldestTime, const char* symbol, int period,
               const Engine::CallerBlocks& b, int& result, std::string&) override {
-    result = ::VrSync(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime, symbol,
-                      period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
-                      b.engineState);
+    result =
+        ::VrSync(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime, symbol,
+                 period, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels, b.rsiBuffers,
+                 b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers, b.engineState);
     return true;
   }
   bool VrSyncRates(int* syncBlock, RateInfo* rates, int capacity, const RateInfo* fresh,
                    int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
                    const Engine::CallerBlocks& b, int& result, std::string&) override {
     result = ::VrSyncRates(syncBlock, rates, capacity, fresh, freshCount, chartBars, oldestTime,
-                           symbol, period, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
+                           symbol, period, b.limitLevels, b.breakoutLevels, b.bandLevels,
+                           b.rsiLevels, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
                            b.lineBuffers, b.engineState);
     return true;
   }
@@ -36,6 +38,11 @@ class LinkedBuild : public E2E::Build {
                         b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers,
                         b.engineState, b.symbolInts, b.symbolReals, b.symbolTimes, rates, rateCount,
                         symbolIndex, firstBar, levels, levelRows);
+    return true;
+  }
+  bool VrSmallestChart(const Engine::CallerBlocks& b, int symbolIndex, int barsPerTick, int& result,
+                       std::string&) override {
+    result = ::VrSmallestChart(b.settings, b.symbolInts, symbolIndex, barsPerTick);
     return true;
   }
   bool VrPlanTrades(const double* orders, int orderCount, const double* market,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/layout.h"
@@ -38,8 +41,9 @@ class Walk {
 
 class History {
  public:
+  explicit History(double start = 1.10000) : m_start(start) {}
   void OpenBar(std::int32_t time) {
-    const double open = m_bars.empty() ? 1.10000 : m_bars.back().close;
+    const double open = m_bars.empty() ? m_start : m_bars.back().close;
     m_bars.push_back(RateInfo{time, open, open, open, open, 1.0});
   }
   void Tick(int points) {
@@ -53,6 +57,7 @@ class History {
   int Count() const { return static_cast<int>(m_bars.size()); }
 
  private:
+  double m_start;
   std::vector<RateInfo> m_bars;
 };
 
@@ -214,7 +219,7 @@ class Recorder {
   // status and a hash of every block. The clock fields differ from run to run: they are checked
   // for a plausible time, then cleared in both builds.
   bool Call(BlockStorage& storage, int mode, const RateInfo* rates, int rateCount,
-            const Target& target) {
+            const Target& target, double* answer = nullptr) {
     CallerBlocks& b = storage.Blocks();
     double result = 0.0;
     std::string problem;
@@ -243,6 +248,7 @@ class Recorder {
       if (result != 0.0) ++m_summary.nonzeroByMode[mode];
     }
     ++m_summary.calls;
+    if (answer != nullptr) *answer = result;
     return true;
   }
 
@@ -320,50 +326,23 @@ bool RunContract(Recorder& recorder, const History& history) {
   return true;
 }
 
-// The caller protocol. A chart that the terminal caps at kChartCap bars grows tick by tick from
-// kProtocolFirstBar bars on; every tick brings the caller's buffer and the engine's markers in step
-// through VrSync (then VrSyncRates), and runs the tick's mode-0 and mode-2 calls on the bars kept.
-// On the way the chart is capped and slides, older bars are loaded under the caller (a new cap),
-// the symbol changes; at the end VrReplay writes the level table, from scratch and from where the
-// last sync left the lines.
-constexpr int kProtocolBars = 150;
-constexpr int kProtocolFirstBar = 96;
-constexpr int kChartCap = 100;
-constexpr int kRaisedCap = 130;  // older bars appear from kBackfillBar on
-constexpr int kBackfillBar = 118;
-constexpr int kSymbolChangeBar = 132;  // another symbol from here on
-constexpr int kRatesFormBar = 140;     // VrSyncRates from here on
-
-class ProtocolRun {
+// One caller of the caller protocol: its blocks, its sync block and its bar buffer. Every sync call
+// writes a line to the dump (the answer, the sync block, a hash of the buffer and of every block
+// that VrSync writes).
+class ProtocolCaller {
  public:
-  ProtocolRun(Build& build, Recorder& recorder, Summary& summary)
-      : m_build(build), m_recorder(recorder), m_summary(summary), m_storage(kSymbols, kOrders) {
+  ProtocolCaller(Build& build, Recorder& recorder, Summary& summary, std::string name)
+      : m_build(build),
+        m_recorder(recorder),
+        m_summary(summary),
+        m_name(std::move(name)),
+        m_storage(kSymbols, kOrders) {
     Configure(m_storage.Blocks());
   }
 
-  bool Run() {
-    if (!CheckRefusals()) return false;
-    History history;
-    Walk walk;
-    for (int bar = 0; bar < kProtocolBars; ++bar) {
-      history.OpenBar(kFirstBarTime + bar * kBarSeconds);
-      for (int t = 0; t < kTicksPerBar; ++t) {
-        history.Tick(walk.Step(40));
-        if (bar < kProtocolFirstBar) continue;
-        const int cap = bar >= kBackfillBar ? kRaisedCap : kChartCap;
-        const char* symbol = bar >= kSymbolChangeBar ? "GBPUSD" : "EURUSD";
-        if (!Tick(history.Bars(), cap, symbol, bar >= kRatesFormBar)) return false;
-      }
-    }
-    return Replay();
-  }
-
- private:
-  // One tick: the chart as the terminal shows it, followed as a caller does (at most
-  // Caller::kAttempts calls), then the tick's engine calls on the bars kept.
-  bool Tick(const std::vector<RateInfo>& bars, int cap, const char* symbol, bool rateForm) {
-    const int chartBars = std::min(cap, static_cast<int>(bars.size()));
-    const RateInfo* chart = bars.data() + (bars.size() - static_cast<std::size_t>(chartBars));
+  // One tick on a chart of `chartBars` bars (oldest first), followed as a caller does (at most
+  // Caller::kAttempts calls), through VrSyncRates with `rateForm`, else VrSync.
+  bool Follow(const RateInfo* chart, int chartBars, const char* symbol, bool rateForm) {
     std::vector<MqlRates> chartRates;
     for (int i = 0; i < chartBars; ++i) {
       const RateInfo& r = chart[i];
@@ -394,58 +373,21 @@ class ProtocolRun {
       }
     }
     if (result != Sync::Result::kInStep) return Stop("no sync after the attempts");
-    const int count = m_block[Sync::Block::kCount];
-    return m_recorder.Call(m_storage, 0, m_rates.data(), count, {kSymbol, 0, 0}) &&
-           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 0, 0}) &&
-           m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, 1, 0});
-  }
-
-  // Answers that change nothing: no sync block, fresh bars out of time order.
-  bool CheckRefusals() {
-    const MqlRates backwards[2] = {{kFirstBarTime + kBarSeconds, 1.1, 1.1, 1.1, 1.1, 1, 0, 0},
-                                   {kFirstBarTime, 1.1, 1.1, 1.1, 1.1, 1, 0, 0}};
-    RateInfo room[4] = {};
-    int result = 0;
-    std::string problem;
-    if (!m_build.VrSync(nullptr, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
-                        m_storage.Blocks(), result, problem)) {
-      return Stop(problem);
-    }
-    Record("VrSync without a block", result);
-    if (!m_build.VrSync(m_block, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", kPeriod,
-                        m_storage.Blocks(), result, problem)) {
-      return Stop(problem);
-    }
-    Record("VrSync bars out of order", result);
     return true;
   }
 
-  // The level table of the bars kept: from scratch on blocks of its own, and from the bar that
-  // the last sync reported, on the blocks that followed the chart.
-  bool Replay() {
+  // The tick's engine calls on the bars kept: mode 0, then mode 2 for the buy and the sell side
+  // (their answers in `pending`, when given).
+  bool EngineCalls(double* pending = nullptr) {
     const int count = m_block[Sync::Block::kCount];
-    BlockStorage fresh(kSymbols, kOrders);
-    Configure(fresh.Blocks());
-    std::vector<double> table(static_cast<std::size_t>(count) * Sync::Column::kCount);
-    int rows = 0;
-    std::string problem;
-    if (!m_build.VrReplay(fresh.Blocks(), m_rates.data(), count, kSymbol, 0, table.data(), count,
-                          rows, problem)) {
-      return Stop(problem);
+    if (!m_recorder.Call(m_storage, 0, m_rates.data(), count, {kSymbol, 0, 0})) return false;
+    for (int side = 0; side < 2; ++side) {
+      double answer = 0.0;
+      if (!m_recorder.Call(m_storage, 2, m_rates.data(), count, {kSymbol, side, 0}, &answer)) {
+        return false;
+      }
+      if (pending != nullptr) pending[side] = answer;
     }
-    NoteTable("VrReplay from scratch", rows, table);
-    const int from = m_block[Sync::Block::kReplayFrom];
-    std::fill(table.begin(), table.end(), 0.0);
-    if (!m_build.VrReplay(m_storage.Blocks(), m_rates.data(), count, kSymbol, from, table.data(),
-                          count, rows, problem)) {
-      return Stop(problem);
-    }
-    NoteTable("VrReplay from bar " + std::to_string(from), rows, table);
-    if (!Recorder::TakeClock(m_storage.Blocks()) || !Recorder::TakeClock(fresh.Blocks())) {
-      return Stop("implausible UTC clock after VrReplay");
-    }
-    m_recorder.DumpAll(fresh, "level table from scratch");
-    m_recorder.DumpAll(m_storage, "caller protocol");
     return true;
   }
 
@@ -454,18 +396,158 @@ class ProtocolRun {
     if (result == Sync::Result::kInStep && m_block[Sync::Block::kRestarted] == 1) {
       ++m_summary.restarts;
     }
-    std::string line = what + " result " + std::to_string(result) + " block";
+    std::string line = m_name + " " + what + " result " + std::to_string(result) + " block";
     for (int v : m_block) line += " " + std::to_string(v);
     const int count = std::clamp(m_block[Sync::Block::kCount], 0, Capacity());
     line += " rates " + Hex(Hash(m_rates.data(), sizeof(RateInfo) * count), 16);
     const BlockStorage& s = m_storage;
     for (const Field& f :
-         {FieldOf("rsiBuffers", s.rsiBuffers), FieldOf("rsiLossBuffers", s.rsiLossBuffers),
+         {FieldOf("limitLevels", s.limitLevels), FieldOf("breakoutLevels", s.breakoutLevels),
+          FieldOf("bandLevels", s.bandLevels), FieldOf("rsiLevels", s.rsiLevels),
+          FieldOf("rsiBuffers", s.rsiBuffers), FieldOf("rsiLossBuffers", s.rsiLossBuffers),
           FieldOf("rsiGainBuffers", s.rsiGainBuffers), FieldOf("lineBuffers", s.lineBuffers),
           FieldOf("engineState", s.engineState)}) {
       line += " " + Hex(Hash(f.data, f.size), 16);
     }
     m_recorder.Note(line);
+  }
+
+  bool Stop(const std::string& problem) {
+    m_summary.problem = "caller protocol: " + m_name + ": " + problem;
+    return false;
+  }
+
+  // Forgets the history followed, as VrSyncReset does: the next sync loads the chart from scratch.
+  void Reset() { std::fill(std::begin(m_block), std::end(m_block), 0); }
+
+  RateInfo* Buffer() { return m_rates.empty() ? nullptr : m_rates.data(); }
+  int Capacity() const { return static_cast<int>(m_rates.size()); }
+  BlockStorage& Storage() { return m_storage; }
+  int* SyncBlock() { return m_block; }
+  const RateInfo* Rates() const { return m_rates.data(); }
+  int At(int position) const { return m_block[position]; }
+
+ private:
+  static constexpr int kPeriod = 60;
+  Build& m_build;
+  Recorder& m_recorder;
+  Summary& m_summary;
+  std::string m_name;
+  BlockStorage m_storage;
+  int m_block[Sync::Block::kSize] = {};
+  std::vector<RateInfo> m_rates;
+};
+
+// The caller protocol. A chart that the terminal caps at kChartCap bars grows tick by tick from
+// kProtocolFirstBar bars on; every tick brings the caller's buffer and the engine's markers in step
+// through VrSync (then VrSyncRates), and runs the tick's mode-0 and mode-2 calls on the bars kept.
+// On the way the chart is capped and slides, older bars are loaded under the caller (a new cap),
+// the symbol changes; at the end VrReplay writes the level table, from scratch and from where the
+// last sync left the lines, and VrSmallestChart tells the bars these settings need.
+constexpr int kProtocolBars = 150;
+constexpr int kProtocolFirstBar = 96;
+constexpr int kChartCap = 100;
+constexpr int kRaisedCap = 130;  // older bars appear from kBackfillBar on
+constexpr int kBackfillBar = 118;
+constexpr int kSymbolChangeBar = 132;  // another symbol from here on
+constexpr int kRatesFormBar = 140;     // VrSyncRates from here on
+
+class ProtocolRun {
+ public:
+  ProtocolRun(Build& build, Recorder& recorder, Summary& summary)
+      : m_build(build),
+        m_recorder(recorder),
+        m_summary(summary),
+        m_caller(build, recorder, summary, "followed") {}
+
+  bool Run() {
+    if (!CheckRefusals()) return false;
+    History history;
+    Walk walk;
+    for (int bar = 0; bar < kProtocolBars; ++bar) {
+      history.OpenBar(kFirstBarTime + bar * kBarSeconds);
+      for (int t = 0; t < kTicksPerBar; ++t) {
+        history.Tick(walk.Step(40));
+        if (bar < kProtocolFirstBar) continue;
+        const int cap = bar >= kBackfillBar ? kRaisedCap : kChartCap;
+        const char* symbol = bar >= kSymbolChangeBar ? "GBPUSD" : "EURUSD";
+        const std::vector<RateInfo>& bars = history.Bars();
+        const int chartBars = std::min(cap, static_cast<int>(bars.size()));
+        const RateInfo* chart = bars.data() + (bars.size() - static_cast<std::size_t>(chartBars));
+        if (!m_caller.Follow(chart, chartBars, symbol, bar >= kRatesFormBar) ||
+            !m_caller.EngineCalls()) {
+          return false;
+        }
+      }
+    }
+    return Replay() && SmallestChart();
+  }
+
+ private:
+  // Answers that change nothing: no sync block, fresh bars out of time order.
+  bool CheckRefusals() {
+    const MqlRates backwards[2] = {{kFirstBarTime + kBarSeconds, 1.1, 1.1, 1.1, 1.1, 1, 0, 0},
+                                   {kFirstBarTime, 1.1, 1.1, 1.1, 1.1, 1, 0, 0}};
+    RateInfo room[4] = {};
+    int result = 0;
+    std::string problem;
+    BlockStorage& storage = m_caller.Storage();
+    if (!m_build.VrSync(nullptr, room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", 60,
+                        storage.Blocks(), result, problem)) {
+      return m_caller.Stop(problem);
+    }
+    m_caller.Record("VrSync without a block", result);
+    if (!m_build.VrSync(m_caller.SyncBlock(), room, 4, backwards, 2, 2, kFirstBarTime, "EURUSD", 60,
+                        storage.Blocks(), result, problem)) {
+      return m_caller.Stop(problem);
+    }
+    m_caller.Record("VrSync bars out of order", result);
+    return true;
+  }
+
+  // The level table of the bars kept: from scratch on blocks of its own, and from the bar that
+  // the last sync reported, on the blocks that followed the chart.
+  bool Replay() {
+    const int count = m_caller.At(Sync::Block::kCount);
+    BlockStorage fresh(kSymbols, kOrders);
+    Configure(fresh.Blocks());
+    std::vector<double> table(static_cast<std::size_t>(count) * Sync::Column::kCount);
+    int rows = 0;
+    std::string problem;
+    if (!m_build.VrReplay(fresh.Blocks(), m_caller.Rates(), count, kSymbol, 0, table.data(), count,
+                          rows, problem)) {
+      return m_caller.Stop(problem);
+    }
+    NoteTable("VrReplay from scratch", rows, table);
+    const int from = m_caller.At(Sync::Block::kReplayFrom);
+    std::fill(table.begin(), table.end(), 0.0);
+    if (!m_build.VrReplay(m_caller.Storage().Blocks(), m_caller.Rates(), count, kSymbol, from,
+                          table.data(), count, rows, problem)) {
+      return m_caller.Stop(problem);
+    }
+    NoteTable("VrReplay from bar " + std::to_string(from), rows, table);
+    if (!Recorder::TakeClock(m_caller.Storage().Blocks()) || !Recorder::TakeClock(fresh.Blocks())) {
+      return m_caller.Stop("implausible UTC clock after VrReplay");
+    }
+    m_recorder.DumpAll(fresh, "level table from scratch");
+    m_recorder.DumpAll(m_caller.Storage(), "caller protocol");
+    return true;
+  }
+
+  // The bars a capped chart needs for these settings, a tick bringing one bar, several and a
+  // reconnect's worth, and the refusal of a tick that brings none.
+  bool SmallestChart() {
+    const CallerBlocks& b = m_caller.Storage().Blocks();
+    for (int barsPerTick : {1, 7, Sync::Caller::kReconnectBars, 0}) {
+      int bars = 0;
+      std::string problem;
+      if (!m_build.VrSmallestChart(b, kSymbol, barsPerTick, bars, problem)) {
+        return m_caller.Stop(problem);
+      }
+      m_recorder.Note("VrSmallestChart " + std::to_string(barsPerTick) +
+                      " bars per tick: " + std::to_string(bars));
+    }
+    return true;
   }
 
   void NoteTable(const std::string& what, int rows, const std::vector<double>& table) {
@@ -474,21 +556,88 @@ class ProtocolRun {
                     Hex(Hash(table.data(), table.size() * sizeof(double)), 16));
   }
 
-  bool Stop(const std::string& problem) {
-    m_summary.problem = "caller protocol: " + problem;
-    return false;
-  }
-
-  RateInfo* Buffer() { return m_rates.empty() ? nullptr : m_rates.data(); }
-  int Capacity() const { return static_cast<int>(m_rates.size()); }
-
-  static constexpr int kPeriod = 60;
   Build& m_build;
   Recorder& m_recorder;
   Summary& m_summary;
-  BlockStorage m_storage;
-  int m_block[Sync::Block::kSize] = {};
-  std::vector<RateInfo> m_rates;
+  ProtocolCaller m_caller;
+};
+
+// A history loaded from scratch keeps no level of the one before. A caller follows a 120-bar
+// chart, then the chart shows another symbol with only 10 bars (RSI line 0 of period 14 is not
+// computed there); later it takes settings that switch line 0 off and forgets its history (its
+// sync block zeroed, as VrSyncReset does). After each restart every level array and both pending
+// prices must be, bit for bit, those of a caller that starts on that chart with those settings.
+class RestartRun {
+ public:
+  RestartRun(Build& build, Recorder& recorder, Summary& summary)
+      : m_build(build), m_recorder(recorder), m_summary(summary) {}
+
+  bool Run() {
+    const std::vector<RateInfo> first = Chart(120, 1.10000, 0);
+    const std::vector<RateInfo> other = Chart(10, 1.30000, 500);
+    ProtocolCaller caller(m_build, m_recorder, m_summary, "restarted");
+    if (!caller.Follow(first.data(), 120, "EURUSD", false) || !caller.EngineCalls() ||
+        !caller.Follow(other.data(), 10, "GBPUSD", false) ||
+        !SameAsFresh(caller, other, "GBPUSD", "another symbol's shorter chart", nullptr)) {
+      return false;
+    }
+    // New settings: line 0 off. A second tick, then the reset that new settings call for.
+    const auto lineOff = [](CallerBlocks& b) {
+      for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
+        b.Setting(Replicated::kLine0Period, slot) = 0;
+      }
+    };
+    if (!caller.Follow(first.data(), 120, "EURUSD", true) || !caller.EngineCalls()) return false;
+    lineOff(caller.Storage().Blocks());
+    caller.Reset();
+    return caller.Follow(first.data(), 120, "EURUSD", true) &&
+           SameAsFresh(caller, first, "EURUSD", "settings with line 0 off, after a reset", lineOff);
+  }
+
+ private:
+  // `count` bars of a walk from `start`, `offset` bars after the scenario's first time.
+  static std::vector<RateInfo> Chart(int count, double start, int offset) {
+    History history(start);
+    Walk walk;
+    for (int bar = 0; bar < count; ++bar) {
+      history.OpenBar(kFirstBarTime + (offset + bar) * kBarSeconds);
+      for (int t = 0; t < kTicksPerBar; ++t) history.Tick(walk.Step(40));
+    }
+    return history.Bars();
+  }
+
+  template <typename T>
+  static bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  }
+
+  // The caller's tick after its restart against a new caller's first tick on the same chart.
+  bool SameAsFresh(ProtocolCaller& caller, const std::vector<RateInfo>& chart, const char* symbol,
+                   const std::string& what, void (*settings)(CallerBlocks&)) {
+    if (caller.At(Sync::Block::kRestarted) != 1) return caller.Stop(what + ": no restart");
+    ProtocolCaller fresh(m_build, m_recorder, m_summary, "fresh");
+    if (settings != nullptr) settings(fresh.Storage().Blocks());
+    double pending[2] = {}, freshPending[2] = {};
+    const int count = static_cast<int>(chart.size());
+    if (!caller.EngineCalls(pending) || !fresh.Follow(chart.data(), count, symbol, false) ||
+        !fresh.EngineCalls(freshPending)) {
+      return false;
+    }
+    const BlockStorage& a = caller.Storage();
+    const BlockStorage& b = fresh.Storage();
+    const bool same =
+        SameBytes(a.limitLevels, b.limitLevels) && SameBytes(a.breakoutLevels, b.breakoutLevels) &&
+        SameBytes(a.bandLevels, b.bandLevels) && SameBytes(a.rsiLevels, b.rsiLevels) &&
+        std::memcmp(pending, freshPending, sizeof pending) == 0;
+    if (!same) return caller.Stop(what + ": a level differs from a fresh caller's");
+    m_recorder.Note("restart after " + what + ": every level and both pending prices equal a " +
+                    "fresh caller's");
+    return true;
+  }
+
+  Build& m_build;
+  Recorder& m_recorder;
+  Summary& m_summary;
 };
 
 // The trade planner on a fixed market: orders placed as it asks, one request failing with a busy
@@ -663,6 +812,7 @@ Summary RunScenario(Build& build, std::FILE* out) {
     recorder.DumpAll(storage, phase.name);
   }
   if (!ProtocolRun(build, recorder, summary).Run()) return summary;
+  RestartRun(build, recorder, summary).Run();
   PlannerRun(build, recorder, summary).Run();
   return summary;
 }

@@ -26,7 +26,8 @@ class Build {
   virtual bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates,
                      int rateCount, const Engine::Target& target, double& result,
                      std::string& problem) = 0;
-  // The caller protocol's exports with their own arguments; the work blocks come from `blocks`.
+  // The caller protocol's exports with their own arguments; the level arrays and the work blocks
+  // (and VrSmallestChart's settings and symbol table) come from `blocks`.
   virtual bool VrSync(int* syncBlock, RateInfo* rates, int capacity, const MqlRates* fresh,
                       int freshCount, int chartBars, int oldestTime, const char* symbol, int period,
                       const Engine::CallerBlocks& blocks, int& result, std::string& problem) = 0;
@@ -37,6 +38,8 @@ class Build {
   virtual bool VrReplay(const Engine::CallerBlocks& blocks, const RateInfo* rates, int rateCount,
                         int symbolIndex, int firstBar, double* levels, int levelRows, int& result,
                         std::string& problem) = 0;
+  virtual bool VrSmallestChart(const Engine::CallerBlocks& blocks, int symbolIndex, int barsPerTick,
+                               int& result, std::string& problem) = 0;
   // The trade planner.
   virtual bool VrPlanTrades(const double* orders, int orderCount, const double* market,
                             const double* policy, int* state, double* request, int& result,

@@ -430,5 +430,46 @@ TEST(UpdateRsi, LinesAlikeAtDifferentShiftsAreSmoothedEachOnItsOwn) {
   }
 }
 
+// Two lines of one period and price that start at the same shift from averages with the same
+// gain (0.0) but losses that differ in their last bit are not one computation. 33 bars, the 15
+// oldest falling: line 1 (marker 0) seeds at shift 18 with a gain of 0.0; line 0 (marker 15)
+// continues from the averages stored at shift 18, its loss one step of the last bit above line
+// 1's seed. Each line must give what it gives alone.
+TEST(UpdateRsi, LinesWhoseAveragesDifferOnlyInTheLossAreSmoothedEachOnItsOwn) {
+  std::vector<double> closes;
+  for (int i = 0; i < 15; ++i) closes.push_back(1.2 - 0.0007 * i - 0.0001 * (i % 3));
+  const std::vector<RateInfo> walk = MixedWalk(18, 91);
+  for (const RateInfo& bar : walk) {
+    const double close = bar.close;  // read by value: the record is packed
+    closes.push_back(close);
+  }
+  constexpr int kBars = 33, kPeriod = 14, kSeed = kBars - kPeriod - 1;
+  ASSERT_EQ(static_cast<int>(closes.size()), kBars);
+
+  Blocks seeded = RsiBlocks(FlatBars(closes));
+  SetRsi(seeded, 1, kPeriod, Price::kMedian, 25);
+  seeded.Run(Mode::kUpdate);
+  ASSERT_EQ(Gain(seeded, 1, kSeed), 0.0);
+  const double seedLoss = Loss(seeded, 1, kSeed);
+
+  Blocks both = RsiBlocks(FlatBars(closes));
+  SetRsi(both, 0, kPeriod, Price::kMedian, 30);
+  SetRsi(both, 1, kPeriod, Price::kMedian, 25);
+  both.engineState = {15, 0, 0, 0};
+  // The 16 new bars since marker 15 move line 0's stored shift 2 to the shift 18 it continues from.
+  both.rsiGainBuffers[2] = 0.0;
+  both.rsiLossBuffers[2] = std::nextafter(seedLoss, 1.0);
+  Blocks alone[2] = {both, both};
+  SetRsi(alone[0], 1, 0, Price::kMedian, 25);
+  SetRsi(alone[1], 0, 0, Price::kMedian, 30);
+  both.Run(Mode::kUpdate);
+  for (int r = 0; r < 2; ++r) {
+    alone[r].Run(Mode::kUpdate);
+    ExpectLineAsApart(both, alone[r], r, "line " + std::to_string(r));
+  }
+  ASSERT_EQ(Gain(both, 0, kSeed), 0.0);
+  EXPECT_NE(Loss(both, 0, kSeed), Loss(both, 1, kSeed));
+}
+
 }  // namespace
 }  // namespace EngineTest

@@ -11,6 +11,7 @@ struct Api {
   decltype(&VrSync) sync = nullptr;
   decltype(&VrSyncRates) syncRates = nullptr;
   decltype(&VrReplay) replay = nullptr;
+  decltype(&VrSmallestChart) smallestChart = nullptr;
   decltype(&dllMF) engine = nullptr;
 };
 

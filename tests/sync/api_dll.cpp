@@ -16,6 +16,7 @@ Api Load() {
   api.sync = TestSupport::FindExport<decltype(api.sync)>(dll, "VrSync");
   api.syncRates = TestSupport::FindExport<decltype(api.syncRates)>(dll, "VrSyncRates");
   api.replay = TestSupport::FindExport<decltype(api.replay)>(dll, "VrReplay");
+  api.smallestChart = TestSupport::FindExport<decltype(api.smallestChart)>(dll, "VrSmallestChart");
   api.engine = TestSupport::FindExport<decltype(api.engine)>(dll, "dllMF");
   return api;
 }
@@ -25,7 +26,7 @@ Api Load() {
 const Api& Exports() {
   static const Api api = Load();
   // Every test goes through these: a missing export fails each of them here.
-  EXPECT_TRUE(api.sync && api.syncRates && api.replay && api.engine)
+  EXPECT_TRUE(api.sync && api.syncRates && api.replay && api.smallestChart && api.engine)
       << "an export of valdrem_r7000.dll was not found";
   return api;
 }

@@ -3,7 +3,7 @@
 namespace SyncTest {
 
 const Api& Exports() {
-  static const Api api{&VrSync, &VrSyncRates, &VrReplay, &dllMF};
+  static const Api api{&VrSync, &VrSyncRates, &VrReplay, &VrSmallestChart, &dllMF};
   return api;
 }
 

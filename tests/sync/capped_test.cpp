@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
-#include "api.h"
 #include "engine/caller_blocks.h"
 #include "engine/layout.h"
+#include "feed.h"
 #include "support.h"
 #include "sync/follower.h"
 
@@ -24,59 +27,6 @@ using namespace Engine;
 
 constexpr int kBars = 1200;
 constexpr int kCap = 400;
-
-// One caller's blocks and the calls of one tick.
-class Feed {
- public:
-  explicit Feed(int method) : m_storage(1, 2) { ApplySettings(m_storage.Blocks(), method); }
-
-  CallerBlocks& Blocks() { return m_storage.Blocks(); }
-
-  // Mode 0, mode 2 for both sides and mode 3 for both orders on `count` bars: every level the
-  // engine gives, with the newest two values of each line.
-  std::vector<double> Tick(const RateInfo* rates, int count) {
-    CallerBlocks& b = m_storage.Blocks();
-    const RateInfo newest = rates[count - 1];
-    b.SymbolReal(0, SymbolReals::kCurrentPrice) = newest.close;
-    b.SymbolTime(0, SymbolTimes::kRegimeClock) = newest.time;
-    b.SymbolTime(0, SymbolTimes::kSymbolClock) = newest.time;
-    const auto engine = Exports().engine;
-    Invoke(b, Mode::kUpdate, rates, count, {}, engine);
-    std::vector<double> out(b.bandLevels, b.bandLevels + Layout::kBandLevelCount);
-    out.insert(out.end(), b.rsiLevels, b.rsiLevels + Layout::kRsiLevelCount);
-    out.insert(out.end(), b.limitLevels, b.limitLevels + Layout::kLimitLevelCount);
-    out.insert(out.end(), b.breakoutLevels, b.breakoutLevels + Layout::kBreakoutLevelCount);
-    for (int k = 0; k < Layout::kLineCount; ++k) {
-      for (int shift = 0; shift < 2; ++shift) {
-        out.push_back(b.lineBuffers[k * Layout::kLineLength + shift]);
-        out.push_back(b.rsiBuffers[k * Layout::kLineLength + shift]);
-      }
-    }
-    out.push_back(Invoke(b, Mode::kPendingPrice, rates, count, {0, OrderType::kBuy, 0}, engine));
-    out.push_back(Invoke(b, Mode::kPendingPrice, rates, count, {0, OrderType::kSell, 0}, engine));
-    for (int row = 0; row < 2; ++row) {
-      out.push_back(Invoke(b, Mode::kExitLevel, rates, count, {0, row, row}, engine));
-    }
-    return out;
-  }
-
- private:
-  BlockStorage m_storage;
-};
-
-// Where Feed::Tick puts line 0 and RSI line 0 at shift 1.
-constexpr int kLine0Shift1 = 14;
-constexpr int kRsi0Shift1 = 15;
-
-bool SameLevels(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size() * sizeof(double));
-}
-
-double LargestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  double largest = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
-  return largest;
-}
 
 // The terminal's history, with the newest bar as it stands on each of its two ticks: first only
 // its open, then complete.
@@ -134,8 +84,10 @@ TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
       const double difference = LargestDifference(old, reference);
       if (difference > 1e-6) ++driftingTicks;
       drift = std::max(drift, difference);
-      lineDrift = std::max(lineDrift, std::fabs(old[kLine0Shift1] - reference[kLine0Shift1]));
-      rsiDrift = std::max(rsiDrift, std::fabs(old[kRsi0Shift1] - reference[kRsi0Shift1]));
+      lineDrift = std::max(lineDrift,
+                           std::fabs(old[TickAt::kLine0Shift1] - reference[TickAt::kLine0Shift1]));
+      rsiDrift =
+          std::max(rsiDrift, std::fabs(old[TickAt::kRsi0Shift1] - reference[TickAt::kRsi0Shift1]));
     }
   }
   EXPECT_EQ(mismatches, 0) << "first at bar " << firstMismatch;
@@ -222,6 +174,112 @@ TEST_P(ChangedHistory, RestartsTheEngineAndTheLevelsRecover) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, ChangedHistory, kMethods, MethodName);
+
+// Reconnects: a tick that brings k bars at once to a full chart slides it by k. The fewest bars a
+// capped chart must hold (VrSmallestChart) for one line or scan at a time, the others off (line 1
+// keeps its default of 8 bars), against reconnects of k bars: at the rule's minimum every tick
+// gives the uncapped levels bit for bit; with one bar fewer some tick does not.
+struct Reconnect {
+  const char* name;
+  void (*settings)(CallerBlocks&);
+  int barsPerTick;  // k: the most bars one tick brings
+  int bars;         // the rule's minimum, as docs/protocol.md states it
+};
+
+// A five-digit symbol, both lines' bands on, line 0 with `period` and `method`; nothing else on.
+template <int period, int method>
+void LineZero(CallerBlocks& b) {
+  b.SymbolReal(0, SymbolReals::kPointSize) = 0.00001;
+  b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
+  b.SetReplicated(Replicated::kLine0Period, period);
+  b.SetReplicated(Replicated::kLine0Method, method);
+  for (int row : {Plain::kLine0LowerDistance, Plain::kLine0UpperDistance,
+                  Plain::kLine1LowerDistance, Plain::kLine1UpperDistance}) {
+    b.SetPlain(row, 20);
+  }
+}
+// An RSI line of `period` (threshold 30) beside line 1 alone.
+template <int line, int period>
+void RsiLine(CallerBlocks& b) {
+  LineZero<0, Method::kSimple>(b);
+  b.SetReplicated(line == 0 ? Replicated::kRsi0Period : Replicated::kRsi1Period, period);
+  b.SetPlain(line == 0 ? Plain::kRsi0Threshold : Plain::kRsi1Threshold, 30);
+}
+void BreakoutSeventy(CallerBlocks& b) {
+  LineZero<0, Method::kSimple>(b);
+  b.SetPlain(Plain::kBreakoutBars, 70);
+}
+
+const Reconnect kReconnects[] = {
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 1, 42 + 1 + 4},
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 4, 42 + 4 + 4},
+    {"Smoothed42", LineZero<42, Method::kSmoothed>, 20, 42 + 20 + 4},
+    {"Rsi0Period14", RsiLine<0, 14>, 20, 14 + 20 + 3},
+    {"Rsi1Period40", RsiLine<1, 40>, 1, 40 + 1 + 3},
+    {"Rsi1Period40", RsiLine<1, 40>, 3, 40 + 3 + 3},
+    {"Exponential50", LineZero<50, Method::kExponential>, 10, 50 + 1},
+    {"Exponential10", LineZero<10, Method::kExponential>, 40, 40 + 6},
+    {"Simple60", LineZero<60, Method::kSimple>, 10, 60 + 1},
+    {"LinearWeighted45", LineZero<45, Method::kLinearWeighted>, 25, 45 + 1},
+    {"BreakoutBars70", BreakoutSeventy, 5, 70 + 1},
+};
+
+// Ticks on which a chart capped at `cap` bars, followed through the protocol, gives other levels
+// than the uncapped chart: bars come one a tick (its open, then the whole bar), and at three
+// reconnects `k` at once.
+int UnequalTicks(const Reconnect& r, int cap) {
+  constexpr int kBars = 420;
+  const int reconnects[] = {200, 270, 340};
+  Terminal terminal(71);
+  Feed uncapped(r.settings), capped(r.settings);
+  Sync::Follower<MqlRates> follower("EURUSD", 60, Exports().sync);
+  int unequal = 0;
+  for (int bar = 1; bar < kBars; ++bar) {
+    // A reconnect: the bars before `bar` come in whole on this tick.
+    const bool reconnect =
+        std::find(std::begin(reconnects), std::end(reconnects), bar) != std::end(reconnects);
+    if (reconnect) bar += r.barsPerTick - 1;
+    for (int tick = 0; tick < 2; ++tick) {
+      terminal.Show(bar, tick);
+      const int count = bar + 1;
+      const std::vector<double> reference = uncapped.Tick(terminal.Bars(), count);
+      const int shown = std::min(count, cap);
+      const std::vector<MqlRates> chart =
+          ChartOf<MqlRates>(terminal.Bars() + (count - shown), shown);
+      if (follower.Follow(chart.data(), shown, capped.Blocks()) != Sync::Result::kInStep) {
+        ADD_FAILURE() << "no sync on bar " << bar;
+        return -1;
+      }
+      if (!SameLevels(capped.Tick(follower.Rates(), follower.Count()), reference)) ++unequal;
+    }
+  }
+  return unequal;
+}
+
+class Reconnects : public ::testing::TestWithParam<Reconnect> {};
+
+TEST_P(Reconnects, TheRulesMinimumGivesTheUncappedLevelsAndOneBarFewerDoesNot) {
+  const Reconnect& r = GetParam();
+  BlockStorage storage(1, 1);
+  r.settings(storage.Blocks());
+  EXPECT_EQ(
+      Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), 0, r.barsPerTick),
+      r.bars);
+  const int atMinimum = UnequalTicks(r, r.bars);
+  const int oneFewer = UnequalTicks(r, r.bars - 1);
+  EXPECT_EQ(atMinimum, 0);
+  EXPECT_GT(oneFewer, 0);
+  std::printf("%-17s k = %2d: minimum %3d bars: %s; %3d bars: %d ticks differ\n", r.name,
+              r.barsPerTick, r.bars,
+              atMinimum == 0 ? "capped == uncapped on every tick" : "DIFFERS", r.bars - 1,
+              oneFewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Reconnects, ::testing::ValuesIn(kReconnects),
+                         [](const ::testing::TestParamInfo<Reconnect>& info) {
+                           return std::string(info.param.name) + "_k" +
+                                  std::to_string(info.param.barsPerTick);
+                         });
 
 }  // namespace
 }  // namespace SyncTest

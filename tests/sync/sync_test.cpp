@@ -1,16 +1,18 @@
-// VrSync and VrSyncRates: what the caller's buffer, its sync block and the engine's work blocks
-// hold after each kind of chart change, and clear answers for bad arguments. Every block is of
-// exact size with guard bytes on both sides, checked after every test.
+// VrSync and VrSyncRates: what the caller's buffer, its sync block, the engine's work blocks and
+// its level arrays hold after each kind of chart change, and clear answers for bad arguments. Every
+// block is of exact size with guard bytes on both sides, checked after every test.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api.h"
+#include "engine/caller_blocks.h"
 #include "engine/layout.h"
 #include "support.h"
 
@@ -18,10 +20,14 @@ namespace SyncTest {
 namespace {
 
 using namespace Sync;
+using Engine::Layout::kBandLevelCount;
+using Engine::Layout::kBreakoutLevelCount;
 using Engine::Layout::kEngineStateSize;
+using Engine::Layout::kLimitLevelCount;
 using Engine::Layout::kLineBlockSize;
+using Engine::Layout::kRsiLevelCount;
 
-constexpr double kLineValue = 7.25;  // what the work blocks hold before a call
+constexpr double kLineValue = 7.25;  // what the work blocks and the levels hold before a call
 using Markers = std::array<int, kEngineStateSize>;
 constexpr Markers kMarkers = {150, 197, 0, 3};
 
@@ -44,11 +50,13 @@ class TestCaller {
     if (m_mql) {
       const std::vector<MqlRates> bars = ChartOf<MqlRates>(fresh, freshCount);
       return api.sync(m_block.data(), m_rates->data(), Capacity(), bars.data(), freshCount,
-                      chartBars, oldestTime, symbol, period, m_rsi.data(), m_rsiLoss.data(),
+                      chartBars, oldestTime, symbol, period, m_limit.data(), m_breakout.data(),
+                      m_band.data(), m_rsiLevels.data(), m_rsi.data(), m_rsiLoss.data(),
                       m_rsiGain.data(), m_line.data(), m_state.data());
     }
     return api.syncRates(m_block.data(), m_rates->data(), Capacity(), fresh, freshCount, chartBars,
-                         oldestTime, symbol, period, m_rsi.data(), m_rsiLoss.data(),
+                         oldestTime, symbol, period, m_limit.data(), m_breakout.data(),
+                         m_band.data(), m_rsiLevels.data(), m_rsi.data(), m_rsiLoss.data(),
                          m_rsiGain.data(), m_line.data(), m_state.data());
   }
 
@@ -84,22 +92,20 @@ class TestCaller {
     m_rates = std::move(grown);
   }
 
-  // The work blocks as a caller leaves them between ticks: markers and some line values.
+  // The work blocks and the levels as a caller leaves them between ticks: markers and some values.
   void SetWork(const Markers& markers) {
     std::copy(markers.begin(), markers.end(), m_state.data());
-    for (Guarded<double>* b : {&m_rsi, &m_rsiLoss, &m_rsiGain, &m_line}) {
-      std::fill_n(b->data(), kLineBlockSize, kLineValue);
-    }
+    for (Guarded<double>* b : Doubles()) std::fill_n(b->data(), b->size(), kLineValue);
   }
   Markers MarkersNow() {
     Markers m;
     std::copy_n(m_state.data(), kEngineStateSize, m.begin());
     return m;
   }
-  // Every value of the four line blocks equals `value`.
+  // Every value of the four line blocks and the four level arrays equals `value`.
   bool LinesAre(double value) {
-    for (Guarded<double>* b : {&m_rsi, &m_rsiLoss, &m_rsiGain, &m_line}) {
-      for (int i = 0; i < kLineBlockSize; ++i) {
+    for (Guarded<double>* b : Doubles()) {
+      for (std::size_t i = 0; i < b->size(); ++i) {
         if ((*b)[i] != value) return false;
       }
     }
@@ -135,22 +141,25 @@ class TestCaller {
     };
     if (withBlock) add(m_block.data(), sizeof(int) * Block::kSize);
     if (Capacity() > 0) add(m_rates->data(), sizeof(RateInfo) * Capacity());
-    for (Guarded<double>* b : {&m_rsi, &m_rsiLoss, &m_rsiGain, &m_line}) {
-      add(b->data(), sizeof(double) * kLineBlockSize);
-    }
+    for (Guarded<double>* b : Doubles()) add(b->data(), sizeof(double) * b->size());
     add(m_state.data(), sizeof(int) * kEngineStateSize);
     return out;
   }
 
   bool GuardsIntact() {
-    return m_block.GuardsIntact() && m_rates->GuardsIntact() && m_rsi.GuardsIntact() &&
-           m_rsiLoss.GuardsIntact() && m_rsiGain.GuardsIntact() && m_line.GuardsIntact() &&
-           m_state.GuardsIntact();
+    for (Guarded<double>* b : Doubles()) {
+      if (!b->GuardsIntact()) return false;
+    }
+    return m_block.GuardsIntact() && m_rates->GuardsIntact() && m_state.GuardsIntact();
   }
 
   // The blocks themselves, for the argument checks.
   int* block() { return m_block.data(); }
   RateInfo* rates() { return m_rates->data(); }
+  double* limit() { return m_limit.data(); }
+  double* breakout() { return m_breakout.data(); }
+  double* band() { return m_band.data(); }
+  double* rsiLevels() { return m_rsiLevels.data(); }
   double* rsi() { return m_rsi.data(); }
   double* rsiLoss() { return m_rsiLoss.data(); }
   double* rsiGain() { return m_rsiGain.data(); }
@@ -159,10 +168,16 @@ class TestCaller {
   bool Mql() const { return m_mql; }
 
  private:
+  std::vector<Guarded<double>*> Doubles() {
+    return {&m_limit, &m_breakout, &m_band, &m_rsiLevels, &m_rsi, &m_rsiLoss, &m_rsiGain, &m_line};
+  }
+
   bool m_mql;
   int m_firstWanted = -1;
   Guarded<int> m_block{Block::kSize};
   std::unique_ptr<Guarded<RateInfo>> m_rates = std::make_unique<Guarded<RateInfo>>(0);
+  Guarded<double> m_limit{kLimitLevelCount}, m_breakout{kBreakoutLevelCount},
+      m_band{kBandLevelCount}, m_rsiLevels{kRsiLevelCount};
   Guarded<double> m_rsi{kLineBlockSize}, m_rsiLoss{kLineBlockSize}, m_rsiGain{kLineBlockSize},
       m_line{kLineBlockSize};
   Guarded<int> m_state{kEngineStateSize};
@@ -186,7 +201,7 @@ struct Change {
   int wanted;                // what the first answer asks for (0 when it is kInStep)
   int appended, dropped;
   bool restarted;
-  Markers markers;  // after the change (zeroed work when restarted)
+  Markers markers;  // after the change (zeroed work and levels when restarted)
 };
 
 std::vector<RateInfo> First200() { return Slice(History(), 0, 200); }
@@ -273,8 +288,10 @@ TEST_P(ChartChange, BufferBlockAndMarkersFollowTheChart) {
   ASSERT_EQ(caller.Follow(before), kAfterMoreBars);
   ASSERT_TRUE(caller.Holds(before));
   caller.SetWork(kMarkers);
+  caller.BlockRef(Block::kError) = 4066;  // the caller's own: VrSync leaves it alone
 
   EXPECT_EQ(caller.Follow(after), change.answers);
+  EXPECT_EQ(caller.At(Block::kError), 4066);
   EXPECT_EQ(caller.FirstWanted(), change.wanted);
   EXPECT_TRUE(caller.Holds(after));
   EXPECT_EQ(caller.At(Block::kAppended), change.appended);
@@ -282,7 +299,7 @@ TEST_P(ChartChange, BufferBlockAndMarkersFollowTheChart) {
   EXPECT_EQ(caller.At(Block::kRestarted), change.restarted ? 1 : 0);
   EXPECT_EQ(caller.At(Block::kRestarts), change.restarted ? 2 : 1);
   EXPECT_EQ(caller.MarkersNow(), change.markers);
-  // A history loaded again starts from zeroed work; a followed one keeps its line values.
+  // A history loaded again starts from zeroed work and levels; a followed one keeps its values.
   EXPECT_TRUE(caller.LinesAre(change.restarted ? 0.0 : kLineValue));
   // The bars to replay: all after a restart, else the newest bar held before and the new ones.
   const int count = static_cast<int>(after.size());
@@ -360,6 +377,69 @@ TEST_P(Kinds, TooLittleRoomAsksForRoomAndChangesNothingElse) {
   EXPECT_TRUE(caller.GuardsIntact());
 }
 
+// The longest exchange: new bars that do not reach the held ones, then a history that must be
+// loaded again (a gap filled) into a buffer too short for it.
+TEST_P(Kinds, NewBarsAndAFilledGapTakeFourCalls) {
+  TestCaller caller(GetParam());
+  std::vector<RateInfo> held = Slice(History(), 0, 100);
+  const std::vector<RateInfo> rest = Slice(History(), 105, 205);
+  held.insert(held.end(), rest.begin(), rest.end());
+  caller.Grow(200);
+  ASSERT_EQ(caller.Follow(held).back(), Result::kInStep);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 210);
+  EXPECT_EQ(caller.Follow(chart), (std::vector<int>{Result::kNeedBars, Result::kNeedRoom,
+                                                    Result::kNeedBars, Result::kInStep}));
+  EXPECT_TRUE(caller.Holds(chart));
+  EXPECT_EQ(caller.At(Block::kRestarted), 1);
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// CopyRates may give fewer bars than asked while the terminal loads its history: the answer asks
+// for the same bars again and changes nothing else.
+TEST_P(Kinds, FewerFreshBarsThanAskedAreAskedForAgain) {
+  TestCaller caller(GetParam());
+  caller.Grow(210);
+  caller.Follow(First200());
+  caller.SetWork(kMarkers);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 205);
+  ASSERT_EQ(caller.Tick(chart, 2), Result::kNeedBars);
+  ASSERT_EQ(caller.At(Block::kWanted), 6);
+  const std::vector<unsigned char> before = caller.Snapshot();
+  EXPECT_EQ(caller.Tick(chart, 4), Result::kNeedBars);
+  EXPECT_TRUE(caller.Snapshot() == before);
+  EXPECT_EQ(caller.Tick(chart, 6), Result::kInStep);
+  EXPECT_TRUE(caller.Holds(chart));
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// A new chart that does not fit: the block already names it (its period and symbol, held, no bars
+// and nothing appended, dropped or restarted) while the buffer, the work blocks and the levels are
+// left as they were until the call that loads it.
+TEST_P(Kinds, ANewChartAsksForRoomBeforeItWritesAnythingButTheBlock) {
+  TestCaller caller(GetParam());
+  caller.Grow(200);
+  caller.Follow(First200());
+  caller.SetWork(kMarkers);
+  const std::vector<unsigned char> memory = caller.Snapshot(false);
+  const std::vector<RateInfo> chart = Slice(History(), 0, 250);
+  ASSERT_EQ(caller.Tick(chart, 2, "GBPUSD", 240), Result::kNeedRoom);
+  EXPECT_EQ(caller.At(Block::kWanted), 250);
+  EXPECT_EQ(caller.At(Block::kCount), 0);
+  EXPECT_EQ(caller.At(Block::kPeriod), 240);
+  EXPECT_EQ(caller.At(Block::kHeld), 1);
+  EXPECT_EQ(caller.At(Block::kAppended), 0);
+  EXPECT_EQ(caller.At(Block::kDropped), 0);
+  EXPECT_EQ(caller.At(Block::kRestarted), 0);
+  EXPECT_EQ(caller.At(Block::kRestarts), 1);
+  EXPECT_TRUE(caller.Snapshot(false) == memory);
+  TestCaller other(GetParam());
+  other.Grow(2);
+  other.Tick(chart, 2, "GBPUSD", 240);
+  EXPECT_EQ(caller.At(Block::kSymbolHashLow), other.At(Block::kSymbolHashLow));
+  EXPECT_EQ(caller.At(Block::kSymbolHashHigh), other.At(Block::kSymbolHashHigh));
+  EXPECT_TRUE(caller.GuardsIntact());
+}
+
 TEST_P(Kinds, ABlockThatClaimsMoreBarsThanTheBufferHoldsStartsOver) {
   TestCaller caller(GetParam());
   caller.Grow(200);
@@ -400,8 +480,11 @@ struct Args {
   int freshCount, chartBars, oldestTime, capacity;
   int* block;
   RateInfo* rates;
+  double* limit;
+  double* rsiLevels;
   double* line;
   int* state;
+  const char* symbol = "EURUSD";
 };
 
 // Arguments that a call must refuse with a clear answer, changing nothing at all.
@@ -421,6 +504,9 @@ const BadCall kBadCalls[] = {
     {"NoChartBars", Result::kBadArgument, [](Args& a) { a.chartBars = 0; }},
     {"NegativeChartBars", Result::kBadArgument, [](Args& a) { a.chartBars = -200; }},
     {"NullLineBlock", Result::kBadArgument, [](Args& a) { a.line = nullptr; }},
+    {"NullLimitLevels", Result::kBadArgument, [](Args& a) { a.limit = nullptr; }},
+    {"NullRsiLevels", Result::kBadArgument, [](Args& a) { a.rsiLevels = nullptr; }},
+    {"NullSymbol", Result::kBadArgument, [](Args& a) { a.symbol = nullptr; }},
     {"NullEngineState", Result::kBadArgument, [](Args& a) { a.state = nullptr; }},
     {"FreshBarsOutOfOrder", Result::kBadBars,
      [](Args& a) { std::swap(a.fresh[0].time, a.fresh[1].time); }},
@@ -454,6 +540,8 @@ TEST_P(BadArguments, AreRefusedAndNothingIsWritten) {
          caller.Capacity(),
          caller.block(),
          caller.rates(),
+         caller.limit(),
+         caller.rsiLevels(),
          caller.line(),
          caller.state()};
   bad.spoil(a);
@@ -462,10 +550,12 @@ TEST_P(BadArguments, AreRefusedAndNothingIsWritten) {
   const int answer =
       caller.Mql()
           ? api.sync(a.block, a.rates, a.capacity, a.nullFresh ? nullptr : mql.data(), a.freshCount,
-                     a.chartBars, a.oldestTime, "EURUSD", 60, caller.rsi(), caller.rsiLoss(),
-                     caller.rsiGain(), a.line, a.state)
+                     a.chartBars, a.oldestTime, a.symbol, 60, a.limit, caller.breakout(),
+                     caller.band(), a.rsiLevels, caller.rsi(), caller.rsiLoss(), caller.rsiGain(),
+                     a.line, a.state)
           : api.syncRates(a.block, a.rates, a.capacity, a.nullFresh ? nullptr : a.fresh.data(),
-                          a.freshCount, a.chartBars, a.oldestTime, "EURUSD", 60, caller.rsi(),
+                          a.freshCount, a.chartBars, a.oldestTime, a.symbol, 60, a.limit,
+                          caller.breakout(), caller.band(), a.rsiLevels, caller.rsi(),
                           caller.rsiLoss(), caller.rsiGain(), a.line, a.state);
   EXPECT_EQ(answer, bad.expected);
   EXPECT_TRUE(caller.Snapshot() == before);
@@ -487,11 +577,96 @@ TEST(MqlRatesTimes, BeyondThe32BitRecordAreRefused) {
   fresh[1].time = std::int64_t{1} << 32;  // 2106: a datetime that RateInfo cannot hold
   const Api& api = Exports();
   EXPECT_EQ(api.sync(caller.block(), caller.rates(), 2, fresh.data(), 2, 2,
-                     static_cast<int>(fresh[0].time), "EURUSD", 60, caller.line(), caller.line(),
-                     caller.line(), caller.line(), caller.state()),
+                     static_cast<int>(fresh[0].time), "EURUSD", 60, caller.limit(),
+                     caller.breakout(), caller.band(), caller.rsiLevels(), caller.rsi(),
+                     caller.rsiLoss(), caller.rsiGain(), caller.line(), caller.state()),
             Result::kBadBars);
   EXPECT_TRUE(caller.Snapshot() == before);
   EXPECT_TRUE(caller.GuardsIntact());
+}
+
+// VrSmallestChart: the largest of what each line, RSI line and scan that is on asks for (every copy
+// of a replicated setting counted), and 30 bars for a full history.
+TEST(SmallestChart, TakesWhatTheLinesAndScansThatAreOnNeed) {
+  using namespace Engine;
+  constexpr int kSymbol = 2;
+  const struct {
+    const char* name;
+    void (*settings)(CallerBlocks&);
+    int barsPerTick;
+    int bars;
+  } cases[] = {
+      {"nothing on: line 1's default 8 bars, below a full history", [](CallerBlocks&) {}, 1, 30},
+      {"line 1's default period smoothed",
+       [](CallerBlocks& b) { b.SetReplicated(Replicated::kLine1Method, Method::kSmoothed); }, 30,
+       8 + 30 + 4},
+      {"the largest copy of a replicated period",
+       [](CallerBlocks& b) { b.Setting(Replicated::kLine0Period, Layout::kLastCopySlot) = 80; }, 1,
+       81},
+      {"a method code without a meaning",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, 10);
+         b.SetReplicated(Replicated::kLine0Method, 7);
+       },
+       40, 42},
+      {"a negative period: line 0 off",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, -90);
+         b.SetReplicated(Replicated::kLine0Method, Method::kSmoothed);
+       },
+       1, 30},
+      {"an RSI line without a threshold is off",
+       [](CallerBlocks& b) { b.SetReplicated(Replicated::kRsi1Period, 50); }, 1, 30},
+      {"an RSI line",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kRsi1Period, 50);
+         b.SetPlain(Plain::kRsi1Threshold, 30);
+       },
+       1, 54},
+      {"the alternate breakout channel without a regime",
+       [](CallerBlocks& b) { b.SetPlain(Plain::kBreakoutBarsAlt, 90); }, 1, 30},
+      {"the alternate breakout channel under a regime",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kBreakoutBarsAlt, 90);
+         b.SymbolInt(kSymbol, SymbolInts::kRegimeFlag) = 1;
+       },
+       1, 91},
+      {"the exit method's scan",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kExitMethod, 3);
+         b.Setting(MethodTable::kMethodBars, 3) = 120;
+       },
+       1, 121},
+      {"an exit method that takes the order's own distance",
+       [](CallerBlocks& b) {
+         b.SetPlain(Plain::kExitMethod, 3);
+         b.Setting(MethodTable::kMethodBars, 3) = 120;
+         b.Setting(MethodTable::kMethodFixed, 3) = 1;
+       },
+       1, 30},
+      {"a period near the largest int",
+       [](CallerBlocks& b) {
+         b.SetReplicated(Replicated::kLine0Period, std::numeric_limits<int>::max() - 2);
+         b.SetReplicated(Replicated::kLine0Method, Method::kSmoothed);
+       },
+       100, std::numeric_limits<int>::max()},
+  };
+  for (const auto& c : cases) {
+    BlockStorage storage(kSymbol + 1, 1);
+    c.settings(storage.Blocks());
+    EXPECT_EQ(Exports().smallestChart(storage.settings.data(), storage.symbolInts.data(), kSymbol,
+                                      c.barsPerTick),
+              c.bars)
+        << c.name;
+  }
+  BlockStorage storage(1, 1);
+  const int* settings = storage.settings.data();
+  const int* symbols = storage.symbolInts.data();
+  const auto smallest = Exports().smallestChart;
+  EXPECT_EQ(smallest(nullptr, symbols, 0, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, nullptr, 0, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, symbols, -1, 1), Result::kBadArgument);
+  EXPECT_EQ(smallest(settings, symbols, 0, 0), Result::kBadArgument);
 }
 
 }  // namespace

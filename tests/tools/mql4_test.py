@@ -29,16 +29,22 @@ OFFLINE_EXPORTS = os.path.join(ROOT, "module", "exports.cpp")
 DEF_FILE = os.path.join(ROOT, "module", "valdrem_r7000.def")
 
 IMPORTS = ("dllMF", "vadOpenOffline", "vadIsBusy", "VrSync", "VrSyncRates", "VrReplay",
-           "VrPlanTrades")
+           "VrSmallestChart", "VrPlanTrades")
 
 # The MQL4 functions the include and the programs may call, with the page of the MQL4 reference
 # (docs.mql4.com) that documents each.
 BUILTINS = {
     "Alert": "common/alert",
+    "ArrayGetAsSeries": "array/arraygetasseries",
     "ArrayInitialize": "array/arrayinitialize",
     "ArrayResize": "array/arrayresize",
     "ArraySize": "array/arraysize",
+    "ChartFirst": "chart_operations/chartfirst",
+    "ChartGetInteger": "chart_operations/chartgetinteger",
     "ChartID": "chart_operations/chartid",
+    "ChartNext": "chart_operations/chartnext",
+    "ChartPeriod": "chart_operations/chartperiod",
+    "ChartSymbol": "chart_operations/chartsymbol",
     "Comment": "common/comment",
     "CopyRates": "series/copyrates",
     "DoubleToString": "convert/doubletostring",
@@ -76,12 +82,13 @@ BUILTINS = {
     "SetIndexBuffer": "customind/setindexbuffer",
     "SetIndexEmptyValue": "customind/setindexemptyvalue",
     "SetIndexLabel": "customind/setindexlabel",
-    "SetIndexStyle": "customind/setindexstyle",
     "StringFormat": "convert/stringformat",
     "StringToCharArray": "convert/stringtochararray",
     "Symbol": "check/symbol",
     "SymbolInfoInteger": "marketinformation/symbolinfointeger",
+    "TerminalInfoInteger": "check/terminalinfointeger",
     "TimeCurrent": "dateandtime/timecurrent",
+    "TimeLocal": "dateandtime/timelocal",
     "TimeToString": "convert/timetostring",
     "iBars": "series/ibars",
     "iTime": "series/itime",
@@ -276,7 +283,7 @@ class ImportBlock(unittest.TestCase):
                    "orderInts": "kOrderRowLength", "orderReals": "kOrderRowLength",
                    "orderTimes": "kOrderRowLength"}
     # C++ type -> the MQL4 element type passed by reference.
-    ARRAY_TYPES = {"int*": "int", "double*": "double", "RateInfo*": "RateInfo",
+    ARRAY_TYPES = {"int*": "int", "constint*": "int", "double*": "double", "RateInfo*": "RateInfo",
                    "constRateInfo*": "RateInfo", "constMqlRates*": "MqlRates",
                    "constdouble*": "double",
                    "constchar*": "uchar"}
@@ -450,7 +457,22 @@ class SampleExpert(unittest.TestCase):
         self.assertNotEqual(calls[0].split(",")[-1].strip(), "0", "the sample must use the worker mode")
         init = self.code[self.code.index("int OnInit()"):]
         self.assertRegex(init, r"if\(MQLInfoInteger\(MQL_TESTER\)\)\s*Print\([^;]*;\s*else\s*"
-                               r"RequestOfflineChartOnce\(\)")
+                               r"RequestOfflineChart\(\)")
+
+
+class SampleIndicator(unittest.TestCase):
+    def setUp(self):
+        self.text = read(os.path.join(INDICATORS, "ValdremLevels.mq4"))
+        self.code = strip_comments_and_strings(self.text)
+
+    def test_every_buffer_is_drawn_by_its_properties_so_that_a_users_colours_stay(self):
+        # Colours set in OnInit would replace those picked in the Colors tab on every restart.
+        buffers = int(re.search(r"#property\s+indicator_buffers\s+(\d+)", self.text).group(1))
+        for n in range(1, buffers + 1):
+            self.assertRegex(self.text, r"#property\s+indicator_type%d\s+DRAW_\w+" % n)
+            self.assertRegex(self.text, r"#property\s+indicator_color%d\s+clr\w+" % n)
+        self.assertNotRegex(self.text, r"#property\s+indicator_\w+%d\b" % (buffers + 1))
+        self.assertNotIn("SetIndexStyle(", self.code)
 
 
 class Checker(unittest.TestCase):
@@ -464,7 +486,7 @@ class Checker(unittest.TestCase):
         self.assertEqual(calls, [("VrSetReplicated", 2, 1)])
         self.assertEqual(functions["VrSetReplicated"], 3)
         self.assertEqual(functions["dllMF"], 24)
-        self.assertEqual(functions["VrSync"], 14)
+        self.assertEqual(functions["VrSync"], 18)
         self.assertEqual(functions["VrReplay"], 19)
 
     def test_finds_a_call_that_is_neither_builtin_nor_defined(self):

@@ -161,6 +161,22 @@ class EngineCalls(unittest.TestCase):
                 self.assertEqual(levels["limitLower"][bar],
                                  min(bars.low[bar - s] for s in range(1, 25)))
 
+    def test_a_replay_keeps_no_level_of_the_replay_before(self):
+        # Line 0 and RSI line 0 switched off for the second replay: mode 0 computes none of their
+        # levels, which must not be those of the first replay.
+        engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=20,
+                                line0LowerDistance=15, line0UpperDistance=15, rsi0Period=14,
+                                rsi0Threshold=30, limitLowBars=12)
+        engine.replay(self.bars.window(0, 300))
+        engine.set(line0Period=0, rsi0Period=0)
+        again = engine.replay(self.bars.window(300, 400))
+        fresh = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=0,
+                               line0LowerDistance=15, line0UpperDistance=15, rsi0Period=0,
+                               rsi0Threshold=30, limitLowBars=12).replay(self.bars.window(300, 400))
+        for name in valdrem.COLUMN_NAMES:
+            self.assertEqual(list(again[name]), list(fresh[name]), name)
+        self.assertEqual(set(again["band0Lower"]), {0.0})
+
     def test_replay_from_a_later_bar_keeps_only_its_rows(self):
         engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, line0Period=20)
         whole = engine.replay(self.bars.window(0, 300))
@@ -211,10 +227,25 @@ class Protocol(unittest.TestCase):
         chart.follow(bars, 0, 300)
         engine.update(chart)
         self.assertNotEqual(list(engine.engine_state), [0, 0, 0, 0])
+        self.assertNotEqual(list(engine.rsi_levels), [0.0] * 4)
         chart.symbol = b"GBPUSD"
         chart.follow(bars, 0, 300)
         self.assertEqual(chart.block[valdrem.Block.RESTARTED], 1)
         self.assertEqual(list(engine.engine_state), [0, 0, 0, 0])
+        # The levels of the other symbol's history are gone with its lines.
+        for levels in (engine.limit_levels, engine.breakout_levels, engine.band_levels,
+                       engine.rsi_levels):
+            self.assertEqual(set(levels), {0.0})
+
+    def test_the_bars_a_capped_chart_needs(self):
+        lib = valdrem.load(LIB)
+        # A smoothed line of period 42: its period, the bars one tick brings and 4.
+        engine = valdrem.Engine(lib, pointSize=0.00001, line0Period=42, line0Method=2)
+        self.assertEqual([engine.smallest_chart(k) for k in (1, 4)], [47, 50])
+        self.assertEqual(engine.smallest_chart(valdrem.Caller.RECONNECT_BARS),
+                         42 + valdrem.Caller.RECONNECT_BARS + 4)
+        with self.assertRaises(valdrem.EngineError):
+            engine.smallest_chart(0)
 
     def test_bars_out_of_order_are_an_error(self):
         engine = valdrem.Engine(valdrem.load(LIB))

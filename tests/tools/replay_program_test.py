@@ -210,7 +210,7 @@ class TerminalChart(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
         cls.runs = {}
-        for name, options in [("whole", []), ("cap55", ["--max-bars", "55"]),
+        for name, options in [("whole", []), ("cap51", ["--max-bars", "51"]),
                               ("cap500", ["--max-bars", "500"]),
                               ("backfill", ["--backfill", "2000:1000"]),
                               ("late", ["--backfill", "3000:0"]),
@@ -241,8 +241,8 @@ class TerminalChart(unittest.TestCase):
         whole, whole_table, whole_trades = self.result("whole")
         self.assertNotIn("terminal chart", whole)
         self.assertNotIn("engine restarts", whole)
-        # 55 bars: the smallest cap the sample settings allow (line1Period = 50).
-        for name, cap in (("cap55", 55), ("cap500", 500)):
+        # 51 bars: the smallest cap the sample settings allow (line1Period = 50, a simple average).
+        for name, cap in (("cap51", 51), ("cap500", 500)):
             out, table, trades = self.result(name)
             self.assertEqual(self.read(table), self.read(whole_table), name)
             self.assertEqual(self.read(trades), self.read(whole_trades), name)
@@ -262,7 +262,8 @@ class TerminalChart(unittest.TestCase):
         self.assertIn("backfill: the oldest 2000 bars of the history appear on bar 1000 "
                       "(2022.06.27 00:00) of the run\n", out)
         self.assertIn("engine restarts: 1 (the history loaded from scratch, the engine's work "
-                      "zeroed): bar 1000 (2022.06.27 00:00) tick 0, 3001 bars on the chart\n", out)
+                      "and levels zeroed): bar 1000 (2022.06.27 00:00) tick 0, 3001 bars on the "
+                      "chart\n", out)
         rows = read_csv(table)
         late = read_csv(self.result("late")[1])
         whole = read_csv(self.result("whole")[1])
@@ -299,11 +300,11 @@ class TerminalChart(unittest.TestCase):
         history = os.path.join(SAMPLES, "eurusd_h1.csv")
         settings = os.path.join(SAMPLES, "eurusd_h1.settings")
         cases = [
-            (["--max-bars", "54"], 1,
-             "valdrem_replay: error: --max-bars 54: the chart must hold at least 55 bars for "
-             "these settings (line1Period = 50: the 50 bars of the period behind the newest "
-             "values that the engine recomputes on a new bar); on a shorter chart the engine's "
-             "levels are not those of the whole history\n"),
+            (["--max-bars", "50"], 1,
+             "valdrem_replay: error: --max-bars 50: the chart must hold at least 51 bars for "
+             "these settings (line1Period = 50: the 50 bars of the period up to the last "
+             "completed bar, and the forming bar); on a shorter chart the engine's levels are not "
+             "those of the whole history\n"),
             (["--max-bars", "0"], 2, "--max-bars needs a whole number from 1, not '0'"),
             (["--backfill", "3000"], 2, "--backfill takes N:M (the oldest N bars loaded on bar M "
                                         "of the run), not '3000'"),

@@ -231,8 +231,8 @@ TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, ReplayCappedChart, kMethods, MethodName);
 
-// The smallest cap the settings allow, and the setting that asks for it: one bar less and the
-// table leaves that of the whole history, where the rule is exact (a smoothed line, a scan).
+// The smallest cap the settings allow, and the setting that asks for it: at that cap the table is
+// the whole history's, at one bar less it is not (the rule is exact for every line and scan).
 TEST(ReplaySmallestChart, NamesWhatNeedsTheBarsAndOneBarLessDiffers) {
   const auto history = Walk(600, 5);
   const struct {
@@ -241,20 +241,27 @@ TEST(ReplaySmallestChart, NamesWhatNeedsTheBarsAndOneBarLessDiffers) {
     std::string what;
     bool exact;  // one bar less gives another table
   } cases[] = {
-      {"line1Method = 2\n", 55, "line1Period = 50: the 50 bars of the period", true},
-      {"line0Period = 70\nline0Method = 2\n", 75, "line0Period = 70", true},
+      {"", 51, "line1Period = 50: the 50 bars of the period up to the last completed bar", true},
+      {"line1Method = 2\n", 55,
+       "line1Period = 50: a smoothed line needs its period, the 1 bar a tick brings and 4", true},
+      {"line0Period = 70\nline0Method = 2\n", 75, "line0Period = 70: a smoothed line", true},
+      {"line0Period = 70\nline0Method = 1\n", 71, "line0Period = 70: the 70 bars", true},
+      {"line1Period = 0\nline1Method = 3\nline0Period = 0\nrsi1Period = 90\n", 94,
+       "rsi1Period = 90: an RSI line needs its period, the 1 bar a tick brings and 3", true},
       {"breakoutBars = 90\n", 91, "breakoutBars = 90: the 90 completed bars it scans", true},
       {"exitMethod = 8\nmethodBars[8] = 120\nmethodPercent[8] = 50\n", 121, "methodBars[8] = 120",
        true},
-      {"exitMethod = 8\nmethodBars[8] = 120\nmethodFixed[8] = 1\n", 55, "line1Period = 50", false},
-      {"rsi1Period = 80\n", 85, "rsi1Period = 80", false},
-      {"rsi1Period = 80\nrsi1Threshold = 0\n", 55, "line1Period = 50", false},
-      {"breakoutBarsAlt = 70\n", 55, "line1Period = 50", false},
+      {"exitMethod = 8\nmethodBars[8] = 120\nmethodFixed[8] = 1\n", 51, "line1Period = 50", true},
+      {"rsi1Period = 80\nrsi1Threshold = 0\n", 51, "line1Period = 50", true},
+      {"breakoutBarsAlt = 70\n", 51, "line1Period = 50", true},
       {"breakoutBarsAlt = 70\nregimeFlag = 1\n", 71, "breakoutBarsAlt = 70", false},
-      {"line0Period = 0\nline1Period = 0\nrsi0Period = 0\nrsi1Period = 0\nlimitLowBars = 0\n"
-       "limitHighBars = 0\nbreakoutBars = 0\nexitMethod = 0\n",
+      {"line1Period = 0\nline1Method = 2\nline0Period = 0\nrsi0Period = 0\nrsi1Period = 0\n"
+       "limitLowBars = 0\nlimitHighBars = 0\nbreakoutBars = 0\nexitMethod = 0\n",
        Status::kShortHistoryBars, "the engine reports a short history (status 5001) below 30 bars",
        false},
+      {"line1Period = 0\nline1Method = 2\nline0Period = 0\nrsi0Period = 0\nrsi1Period = 40\n"
+       "limitLowBars = 0\nlimitHighBars = 0\nbreakoutBars = 0\nexitMethod = 0\n",
+       44, "rsi1Period = 40", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.changes);

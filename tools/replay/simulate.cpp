@@ -11,6 +11,7 @@
 #include "report.h"
 #include "sample_trading.h"
 #include "setting_terms.h"
+#include "sync/chart_need.h"
 #include "sync/follower.h"
 
 namespace Replay {
@@ -280,44 +281,55 @@ OrderGate GateOf(const Settings& settings) {
 }
 
 ChartNeed SmallestChart(const Settings& settings) {
-  ChartNeed need{Status::kShortHistoryBars, "the engine reports a short history (status " +
-                                                std::to_string(Status::kShortHistory) + ") below " +
-                                                std::to_string(Status::kShortHistoryBars) +
-                                                " bars"};
-  const auto take = [&](int bars, const std::string& what) {
-    if (bars > need.bars) need = {bars, what};
-  };
-  const auto value = [&](const std::string& name, int method = -1) {
-    return settings.Value(SettingNamed(name), method);
-  };
-  // A line or an RSI line reads the bars of its period behind the newest values it recomputes (4
-  // on a new bar); with fewer bars a smoothed line or an RSI starts over on every new bar.
-  constexpr int kRecomputed = 5;
-  const auto period = [&](const std::string& name, int bars, bool on) {
-    if (!on || bars <= 0) return;
-    take(bars + kRecomputed, name + " = " + std::to_string(bars) + ": the " + std::to_string(bars) +
-                                 " bars of the period behind the newest values that the engine "
-                                 "recomputes on a new bar");
-  };
-  const int line1 = value("line1Period");
-  period("line0Period", value("line0Period"), true);
-  period("line1Period", line1 == 0 ? kLine1DefaultPeriod : line1, true);
-  period("rsi0Period", value("rsi0Period"), value("rsi0Threshold") > 0);
-  period("rsi1Period", value("rsi1Period"), value("rsi1Threshold") > 0);
-  // A scan of n completed bars needs them beside the forming bar.
-  const auto scan = [&](const std::string& name, int method = -1) {
-    const int bars = value(name, method);
-    if (bars <= 0) return;
-    take(bars + 1, SettingKey(name, method) + " = " + std::to_string(bars) + ": the " +
-                       std::to_string(bars) + " completed bars it scans and the forming bar");
-  };
-  scan("limitLowBars");
-  scan("limitHighBars");
-  scan("breakoutBars");
-  if (value("regimeFlag") == 1) scan("breakoutBarsAlt");
-  const int m = value("exitMethod");
-  if (m >= 1 && m <= kLastExitMethod && value("methodFixed", m) != 1) scan("methodBars", m);
-  return need;
+  constexpr int kBarsPerTick = 1;  // a replay's tick brings one bar at most
+  const Sync::ChartNeed need =
+      Sync::SmallestChart(settings.block.data(), settings.symbolInts.data(), kBarsPerTick);
+  if (need.row < 0) {
+    return {need.bars, "the engine reports a short history (status " +
+                           std::to_string(Status::kShortHistory) + ") below " +
+                           std::to_string(Status::kShortHistoryBars) + " bars"};
+  }
+  // The setting at the rule's place in the block, by its name in the settings file.
+  const Target target = need.slot == Layout::kPlainSlot        ? Target::kPlain
+                        : need.row == MethodTable::kMethodBars ? Target::kMethodTable
+                                                               : Target::kReplicated;
+  const int method = target == Target::kMethodTable ? need.slot : -1;
+  std::string setting;
+  for (const SettingName& name : SettingNames()) {
+    if (name.target != target || name.position != need.row) continue;
+    // As the file gives it, with the period the engine takes when it differs (line 1's 0).
+    const int value = settings.Value(name, method);
+    setting = SettingKey(name.name, method) + " = " + std::to_string(value) +
+              (value != need.value ? " (" + std::to_string(need.value) + " bars)" : "");
+  }
+  const std::string p = std::to_string(need.value);
+  const std::string k = std::to_string(kBarsPerTick);
+  std::string why;
+  switch (need.kind) {
+    case Sync::NeedKind::kLine:
+    case Sync::NeedKind::kExponentialLine:
+      why = "the " + p + " bars of the period up to the last completed bar, and the forming bar";
+      break;
+    case Sync::NeedKind::kSmoothedLine:
+      why = "a smoothed line needs its period, the " + k +
+            " bar a tick brings and 4, or it starts over on the chart's oldest bars";
+      break;
+    case Sync::NeedKind::kRsiLine:
+      why = "an RSI line needs its period, the " + k +
+            " bar a tick brings and 3, or it seeds again on the chart's oldest bars";
+      break;
+    case Sync::NeedKind::kOtherLine:
+      why =
+          "a line whose method code has no meaning keeps its values: its period and the forming "
+          "bar";
+      break;
+    case Sync::NeedKind::kScan:
+      why = "the " + p + " completed bars it scans and the forming bar";
+      break;
+    case Sync::NeedKind::kFullHistory:
+      break;
+  }
+  return {need.bars, setting + ": " + why};
 }
 
 std::vector<Tick> Ticks(const RateInfo& bar, int count) {

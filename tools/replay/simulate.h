@@ -98,8 +98,8 @@ struct BarRecord {
 };
 
 // A tick on which the caller protocol loaded the chart's history from scratch, with the engine's
-// work zeroed: the first tick of the run, and every change of the history that is not a new bar
-// or a slide (older bars loaded, for example).
+// work and levels zeroed: the first tick of the run, and every change of the history that is not
+// a new bar or a slide (older bars loaded, for example).
 struct HistoryLoad {
   int bar = 0;        // the run's bar, counted from the first bar replayed
   int tick = 0;       // the tick of the bar, from 0
@@ -130,10 +130,8 @@ struct OrderGate {
 OrderGate GateOf(const Settings& settings);
 
 // The fewest bars a capped chart (ReplayOptions::maxBars) must hold for the engine to give, bar
-// by bar, the levels of an uncapped one, and the setting that asks for them. On each tick the
-// engine recomputes the newest few values of a line from the bars of its period, starts a
-// smoothed line or an RSI over again when its period reaches back to the chart's oldest bars, and
-// scans its channels' completed bars; below 30 bars it reports a short history.
+// by bar, the levels of an uncapped one, and the setting that asks for them: the caller
+// protocol's rule (sync/chart_need.h) for a tick that brings one bar, as the replay's ticks do.
 struct ChartNeed {
   int bars = 0;
   std::string what;  // "line1Period = 50: ...", or why the engine needs 30 bars

@@ -118,7 +118,7 @@ void WriteChart(std::ostream& out, const ReplayResult& result, const ReplayOptio
     out << " (the history was loaded once, on the first tick)\n";
     return;
   }
-  out << " (the history loaded from scratch, the engine's work zeroed):";
+  out << " (the history loaded from scratch, the engine's work and levels zeroed):";
   for (std::size_t i = 1; i < result.loads.size(); ++i) {
     const HistoryLoad& load = result.loads[i];
     out << (i == 1 ? " " : "; ") << at(load.bar) << " tick " << load.tick << ", " << load.chartBars
