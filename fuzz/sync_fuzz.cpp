@@ -1,4 +1,5 @@
-// Fuzz target: the caller protocol (VrSync, VrSyncRates, VrReplay) following a model chart.
+// Fuzz target: the caller protocol (VrSync, VrSyncRates, VrReplay, VrSmallestChart) following a
+// model chart.
 //
 // One input is one chart and one caller. The chart shows a window of a bar history that changes
 // between ticks as a terminal's does: the forming bar ticks, new bars come (one or many), a capped
@@ -8,14 +9,15 @@
 // newest bars, calls VrSync (MqlRates) or VrSyncRates (RateInfo), answers NEED_BARS and NEED_ROOM
 // (growing its buffer to exactly the room asked), at most Caller::kAttempts calls, then replays the
 // stale bars with VrReplay into a level table of exactly the rows it passes. Between ticks come
-// garbage calls: one argument broken at a time.
+// garbage calls, one argument broken at a time, and VrSmallestChart calls.
 //
 // Every block is allocated at its exact size, so AddressSanitizer reports a read or write past
 // any. Checked: each tick ends in step within the attempts; the buffer then holds exactly the
 // chart's bars; the sync block's count, appended, dropped, restarted and replay-from and the
-// engine's markers are what the change makes them (a restart zeroes the work blocks, a slide
-// lowers the markers by the bars dropped); VrReplay writes the rows it says, each with the status
-// of its bar count; a garbage call answers its error and changes nothing.
+// engine's markers are what the change makes them (a restart zeroes the work blocks and the four
+// level arrays, a slide lowers the markers by the bars dropped); the caller's error slot is never
+// written; VrReplay writes the rows it says, each with the status of its bar count; a garbage call
+// answers its error and changes nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -145,12 +147,13 @@ int CallSync(const SyncArgs& a) {
   const CallerBlocks& w = a.work;
   if (a.mql) {
     return VrSync(a.block, a.rates, a.capacity, a.freshMql, a.freshCount, a.chartBars, a.oldestTime,
-                  a.symbol, a.period, w.rsiBuffers, w.rsiLossBuffers, w.rsiGainBuffers,
-                  w.lineBuffers, w.engineState);
+                  a.symbol, a.period, w.limitLevels, w.breakoutLevels, w.bandLevels, w.rsiLevels,
+                  w.rsiBuffers, w.rsiLossBuffers, w.rsiGainBuffers, w.lineBuffers, w.engineState);
   }
   return VrSyncRates(a.block, a.rates, a.capacity, a.freshRates, a.freshCount, a.chartBars,
-                     a.oldestTime, a.symbol, a.period, w.rsiBuffers, w.rsiLossBuffers,
-                     w.rsiGainBuffers, w.lineBuffers, w.engineState);
+                     a.oldestTime, a.symbol, a.period, w.limitLevels, w.breakoutLevels,
+                     w.bandLevels, w.rsiLevels, w.rsiBuffers, w.rsiLossBuffers, w.rsiGainBuffers,
+                     w.lineBuffers, w.engineState);
 }
 
 // The newest `count` bars of the chart in both kinds, each in an array of exactly that size.
@@ -189,9 +192,15 @@ std::string CallerBytes(Caller& caller) {
   };
   const CallerBlocks& w = caller.Work();
   const std::size_t line = sizeof(double) * Engine::Layout::kLineBlockSize;
+  using Engine::Layout::kBandLevelCount, Engine::Layout::kBreakoutLevelCount,
+      Engine::Layout::kLimitLevelCount, Engine::Layout::kRsiLevelCount;
   return bytes(caller.block.data(), sizeof(int) * caller.block.size()) +
          bytes(caller.rates.data(), sizeof(RateInfo) * caller.rates.size()) +
-         bytes(w.rsiBuffers, line) + bytes(w.rsiLossBuffers, line) + bytes(w.rsiGainBuffers, line) +
+         bytes(w.limitLevels, sizeof(double) * kLimitLevelCount) +
+         bytes(w.breakoutLevels, sizeof(double) * kBreakoutLevelCount) +
+         bytes(w.bandLevels, sizeof(double) * kBandLevelCount) +
+         bytes(w.rsiLevels, sizeof(double) * kRsiLevelCount) + bytes(w.rsiBuffers, line) +
+         bytes(w.rsiLossBuffers, line) + bytes(w.rsiGainBuffers, line) +
          bytes(w.lineBuffers, line) +
          bytes(w.engineState, sizeof(int) * Engine::Layout::kEngineStateSize);
 }
@@ -203,13 +212,46 @@ void GarbageSync(FuzzedDataProvider& in, Caller& caller, const Chart& chart, int
   const bool mql = in.ConsumeBool();
   SyncArgs args = ArgsFor(caller, chart, fresh, mql);
   int expected = Sync::Result::kBadArgument;
-  switch (in.ConsumeIntegralInRange(0, 11)) {
+  switch (in.ConsumeIntegralInRange(0, 12)) {
     case 0:
       args.block = nullptr;
       break;
-    case 1:
-      args.work.engineState = nullptr;
+    case 12:
+      args.symbol = nullptr;
       break;
+    case 1: {  // one of the engine's blocks missing
+      CallerBlocks& w = args.work;
+      switch (in.ConsumeIntegralInRange(0, 8)) {
+        case 0:
+          w.limitLevels = nullptr;
+          break;
+        case 1:
+          w.breakoutLevels = nullptr;
+          break;
+        case 2:
+          w.bandLevels = nullptr;
+          break;
+        case 3:
+          w.rsiLevels = nullptr;
+          break;
+        case 4:
+          w.rsiBuffers = nullptr;
+          break;
+        case 5:
+          w.rsiLossBuffers = nullptr;
+          break;
+        case 6:
+          w.rsiGainBuffers = nullptr;
+          break;
+        case 7:
+          w.lineBuffers = nullptr;
+          break;
+        default:
+          w.engineState = nullptr;
+          break;
+      }
+      break;
+    }
     case 2:
       args.capacity = in.ConsumeIntegralInRange(std::numeric_limits<int>::min(), -1);
       break;
@@ -364,12 +406,45 @@ void GarbageReplay(FuzzedDataProvider& in, Caller& caller, int tick) {
   }
 }
 
+// VrSmallestChart with the caller's settings, or with one argument broken: the fewest bars are at
+// least the 30 of a full history; a broken call answers kBadArgument.
+void SmallestChart(FuzzedDataProvider& in, Caller& caller, int tick) {
+  const CallerBlocks& b = caller.Work();
+  const int* settings = b.settings;
+  const int* symbolInts = b.symbolInts;
+  int symbolIndex = 0;
+  int barsPerTick = in.ConsumeIntegralInRange(1, Sync::Caller::kReconnectBars);
+  bool broken = true;
+  switch (in.ConsumeIntegralInRange(0, 4)) {
+    case 0:
+      settings = nullptr;
+      break;
+    case 1:
+      symbolInts = nullptr;
+      break;
+    case 2:
+      symbolIndex = in.ConsumeIntegralInRange(std::numeric_limits<int>::min(), -1);
+      break;
+    case 3:
+      barsPerTick = in.ConsumeIntegralInRange(std::numeric_limits<int>::min(), 0);
+      break;
+    default:
+      broken = false;
+      break;
+  }
+  const int bars = VrSmallestChart(settings, symbolInts, symbolIndex, barsPerTick);
+  if (broken ? bars != Sync::Result::kBadArgument : bars < Engine::Status::kShortHistoryBars) {
+    Fail("VrSmallestChart answered out of its range", tick);
+  }
+}
+
 // One tick as the include makes it; then the checks of what it did.
 void Tick(FuzzedDataProvider& in, Caller& caller, const Chart& chart, const Expected& expected,
           int tick) {
   const bool mql = in.ConsumeBool();
   const std::vector<int> markersBefore = caller.storage.engineState;
   const int restartsBefore = caller.block[Sync::Block::kRestarts];
+  const int errorBefore = caller.block[Sync::Block::kError];
   int wanted = Sync::Caller::kFreshBars;
   int result = Sync::Result::kNeedBars;
   for (int attempt = 0; attempt < Sync::Caller::kAttempts; ++attempt) {
@@ -388,6 +463,7 @@ void Tick(FuzzedDataProvider& in, Caller& caller, const Chart& chart, const Expe
 
   const int* block = caller.block.data();
   if (block[Sync::Block::kCount] != chart.Count()) Fail("the count is not the chart's", tick);
+  if (block[Sync::Block::kError] != errorBefore) Fail("the caller's error slot was written", tick);
   for (int i = 0; i < chart.Count(); ++i) {
     const RateInfo bar = chart.Shown()[i].ToRateInfo();
     if (std::memcmp(&caller.rates[i], &bar, sizeof(RateInfo)) != 0) {
@@ -409,6 +485,13 @@ void Tick(FuzzedDataProvider& in, Caller& caller, const Chart& chart, const Expe
     }
     for (int marker : markers) {
       if (marker != 0) Fail("a restart left a marker", tick);
+    }
+    const Engine::BlockStorage& st = caller.storage;
+    for (const std::vector<double>* levels :
+         {&st.limitLevels, &st.breakoutLevels, &st.bandLevels, &st.rsiLevels}) {
+      for (double level : *levels) {
+        if (level != 0.0) Fail("a restart left a level", tick);
+      }
     }
     if (block[Sync::Block::kReplayFrom] != 0) Fail("a restart does not replay from bar 0", tick);
   }
@@ -546,16 +629,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chart.last = chart.bars.size();
 
   Caller caller;
+  // The caller's own slot, which VrSync neither reads nor writes: the terminal's "history will be
+  // updated" error of a tick without bars.
+  caller.block[Sync::Block::kError] = 4066;
   MakeSettings(in, caller.Work());
   Tick(in, caller, chart, Expected{}, 0);
   const int ticks = in.ConsumeIntegralInRange(1, kMaxTicks);
   for (int tick = 1; tick <= ticks; ++tick) {
     const int garbage = in.ConsumeIntegralInRange(0, 3) == 3 ? in.ConsumeIntegralInRange(1, 3) : 0;
     for (int g = 0; g < garbage; ++g) {
-      if (in.ConsumeBool()) {
-        GarbageSync(in, caller, chart, tick);
-      } else {
-        GarbageReplay(in, caller, tick);
+      switch (in.ConsumeIntegralInRange(0, 2)) {
+        case 0:
+          GarbageSync(in, caller, chart, tick);
+          break;
+        case 1:
+          GarbageReplay(in, caller, tick);
+          break;
+        default:
+          SmallestChart(in, caller, tick);
+          break;
       }
     }
     const Expected expected = Change(in, prices, chart, caller);
