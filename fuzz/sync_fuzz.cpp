@@ -269,13 +269,19 @@ void GarbageSync(FuzzedDataProvider& in, Caller& caller, const Chart& chart, int
     case 6:
       args.chartBars = in.ConsumeIntegralInRange(std::numeric_limits<int>::min(), 0);
       break;
-    case 7:  // two fresh bars out of time order
+    case 7: {  // two fresh bars out of time order (the records are packed: fields by value)
       if (count < 2) return;
-      std::swap(fresh.mql[0].time, fresh.mql[1].time);
-      std::swap(fresh.rates[0].time, fresh.rates[1].time);
-      args.oldestTime = std::min(args.oldestTime, fresh.rates[0].time);
+      const std::int64_t first = fresh.mql[0].time;
+      fresh.mql[0].time = fresh.mql[1].time;
+      fresh.mql[1].time = first;
+      const std::int32_t firstRates = fresh.rates[0].time;
+      fresh.rates[0].time = fresh.rates[1].time;
+      fresh.rates[1].time = firstRates;
+      const std::int32_t newFirst = fresh.rates[0].time;
+      args.oldestTime = std::min(args.oldestTime, newFirst);
       expected = Sync::Result::kBadBars;
       break;
+    }
     case 8:  // a time beyond 32 bits
       if (!mql) return;
       fresh.mql[count - 1].time += std::int64_t{1} << 32;
