@@ -4,12 +4,13 @@
 // One input is one chart and one caller. The chart shows a window of a bar history that changes
 // between ticks as a terminal's does: the forming bar ticks, new bars come (one or many), a capped
 // chart slides, older bars are loaded in, a bar is inserted or removed between the oldest and the
-// newest, the cap changes, the symbol or the period changes; the caller sometimes resets its sync
-// block or finds garbage in it. On every tick the caller does what the include does: copies the
-// newest bars, calls VrSync (MqlRates) or VrSyncRates (RateInfo), answers NEED_BARS and NEED_ROOM
-// (growing its buffer to exactly the room asked), at most Caller::kAttempts calls, then replays the
-// stale bars with VrReplay into a level table of exactly the rows it passes. Between ticks come
-// garbage calls, one argument broken at a time, and VrSmallestChart calls.
+// newest, the newest two are replaced by later ones, the cap changes, the symbol or the period
+// changes; the caller sometimes resets its sync block or finds garbage in it. On every tick the
+// caller does what the include does: copies the newest bars, calls VrSync (MqlRates) or VrSyncRates
+// (RateInfo), answers NEED_BARS and NEED_ROOM (growing its buffer to exactly the room asked), at
+// most Caller::kAttempts calls, then replays the stale bars with VrReplay into a level table of
+// exactly the rows it passes. Between ticks come garbage calls, one argument broken at a time, and
+// VrSmallestChart calls.
 //
 // Every block is allocated at its exact size, so AddressSanitizer reports a read or write past
 // any. Checked: each tick ends in step within the attempts; the buffer then holds exactly the
@@ -312,10 +313,10 @@ void GarbageSync(FuzzedDataProvider& in, Caller& caller, const Chart& chart, int
 void MakeSettings(FuzzedDataProvider& in, CallerBlocks& b) {
   using namespace Engine;
   b.SetReplicated(Replicated::kLine0Period, in.ConsumeIntegralInRange(0, 60));
-  b.SetReplicated(Replicated::kLine0Method, in.ConsumeIntegralInRange(0, 3));
+  b.SetReplicated(Replicated::kLine0Method, in.ConsumeIntegralInRange(-1, 4));
   b.SetReplicated(Replicated::kLine0Price, in.ConsumeIntegralInRange(0, 6));
   b.SetReplicated(Replicated::kLine1Period, in.ConsumeIntegralInRange(0, 60));
-  b.SetReplicated(Replicated::kLine1Method, in.ConsumeIntegralInRange(0, 3));
+  b.SetReplicated(Replicated::kLine1Method, in.ConsumeIntegralInRange(-1, 4));
   b.SetReplicated(Replicated::kLine1Price, in.ConsumeIntegralInRange(0, 6));
   b.SetReplicated(Replicated::kRsi0Period, in.ConsumeIntegralInRange(0, 40));
   b.SetReplicated(Replicated::kRsi0Price, in.ConsumeIntegralInRange(0, 6));
@@ -334,6 +335,14 @@ void MakeSettings(FuzzedDataProvider& in, CallerBlocks& b) {
         Plain::kLine1UpperDistance, Plain::kBuyLimitOffset, Plain::kSellLimitOffset}) {
     b.SetPlain(row, in.ConsumeIntegralInRange(-10, 100));
   }
+  // The exit method and its scan, which only VrSmallestChart reads here.
+  b.SetPlain(Plain::kExitMethod, in.ConsumeIntegralInRange(-1, 12));
+  for (int m = 0; m < Layout::kMethodTableSlots; ++m) {
+    b.Setting(MethodTable::kMethodBars, m) = in.ConsumeIntegralInRange(-1, 100);
+    b.Setting(MethodTable::kMethodFixed, m) = in.ConsumeIntegralInRange(0, 1);
+  }
+  b.SymbolInt(0, SymbolInts::kRegimeFlag) = in.ConsumeIntegralInRange(0, 1);
+  b.SetPlain(Plain::kBreakoutBarsAlt, in.ConsumeIntegralInRange(-1, 100));
   b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
   b.SymbolReal(0, SymbolReals::kPointSize) = 1e-5;
   b.SymbolReal(0, SymbolReals::kCurrentPrice) = 1.1;
@@ -532,7 +541,7 @@ void AppendBars(Prices& prices, Chart& chart, int n) {
 Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& caller) {
   Expected e;
   const int count = chart.Count();
-  switch (in.ConsumeIntegralInRange(0, 11)) {
+  switch (in.ConsumeIntegralInRange(0, 12)) {
     case 0:
     case 1:
     case 2: {  // a tick of the forming bar
@@ -596,6 +605,14 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
         e.restart = false;
         e.dropped = static_cast<int>(chart.first - oldFirst);
       }
+      return e;
+    }
+    case 12: {  // the newest two bars replaced by later ones, the count unchanged
+      if (count < 3) break;
+      chart.bars.resize(chart.bars.size() - 2);
+      const std::int64_t after = chart.bars.back().time + 3 * kBarSeconds;
+      chart.bars.push_back(prices.Bar(after));
+      chart.bars.push_back(prices.Bar(after + kBarSeconds));
       return e;
     }
     case 9:  // another symbol or timeframe
