@@ -65,11 +65,11 @@ struct ModelBar {
   }
 };
 
-// Prices and volumes come from a generator seeded from the input, so that the input's bytes go
-// to the chart's changes and the calls.
-class Prices {
+// The settings, prices and volumes come from a generator seeded from the input, so that the
+// input's bytes go to the chart's changes and the calls.
+class Generator {
  public:
-  explicit Prices(std::uint64_t seed) : m_state(seed | 1) {}
+  explicit Generator(std::uint64_t seed) : m_state(seed | 1) {}
   int Range(int lo, int hi) {
     m_state ^= m_state << 13;
     m_state ^= m_state >> 7;
@@ -309,40 +309,40 @@ void GarbageSync(FuzzedDataProvider& in, Caller& caller, const Chart& chart, int
 }
 
 // The settings VrReplay drives the engine with: every line, channel and level switched on or off
-// by the input, on a five-digit symbol.
-void MakeSettings(FuzzedDataProvider& in, CallerBlocks& b) {
+// by the generator, on a five-digit symbol.
+void MakeSettings(Generator& drawn, CallerBlocks& b) {
   using namespace Engine;
-  b.SetReplicated(Replicated::kLine0Period, in.ConsumeIntegralInRange(0, 60));
-  b.SetReplicated(Replicated::kLine0Method, in.ConsumeIntegralInRange(-1, 4));
-  b.SetReplicated(Replicated::kLine0Price, in.ConsumeIntegralInRange(0, 6));
-  b.SetReplicated(Replicated::kLine1Period, in.ConsumeIntegralInRange(0, 60));
-  b.SetReplicated(Replicated::kLine1Method, in.ConsumeIntegralInRange(-1, 4));
-  b.SetReplicated(Replicated::kLine1Price, in.ConsumeIntegralInRange(0, 6));
-  b.SetReplicated(Replicated::kRsi0Period, in.ConsumeIntegralInRange(0, 40));
-  b.SetReplicated(Replicated::kRsi0Price, in.ConsumeIntegralInRange(0, 6));
-  b.SetReplicated(Replicated::kRsi1Period, in.ConsumeIntegralInRange(0, 40));
-  b.SetReplicated(Replicated::kRsi1Price, in.ConsumeIntegralInRange(0, 6));
-  b.SetReplicated(Replicated::kLimitOffset, in.ConsumeIntegralInRange(-10, 50));
-  b.SetReplicated(Replicated::kBreakoutOffset, in.ConsumeIntegralInRange(-10, 50));
+  b.SetReplicated(Replicated::kLine0Period, drawn.Range(0, 60));
+  b.SetReplicated(Replicated::kLine0Method, drawn.Range(-1, 4));
+  b.SetReplicated(Replicated::kLine0Price, drawn.Range(0, 6));
+  b.SetReplicated(Replicated::kLine1Period, drawn.Range(0, 60));
+  b.SetReplicated(Replicated::kLine1Method, drawn.Range(-1, 4));
+  b.SetReplicated(Replicated::kLine1Price, drawn.Range(0, 6));
+  b.SetReplicated(Replicated::kRsi0Period, drawn.Range(0, 40));
+  b.SetReplicated(Replicated::kRsi0Price, drawn.Range(0, 6));
+  b.SetReplicated(Replicated::kRsi1Period, drawn.Range(0, 40));
+  b.SetReplicated(Replicated::kRsi1Price, drawn.Range(0, 6));
+  b.SetReplicated(Replicated::kLimitOffset, drawn.Range(-10, 50));
+  b.SetReplicated(Replicated::kBreakoutOffset, drawn.Range(-10, 50));
   for (int row : {Plain::kRsi0Threshold, Plain::kRsi1Threshold}) {
-    b.SetPlain(row, in.ConsumeIntegralInRange(-1, 50));
+    b.SetPlain(row, drawn.Range(-1, 50));
   }
   for (int row : {Plain::kLimitLowBars, Plain::kLimitHighBars, Plain::kBreakoutBars}) {
-    b.SetPlain(row, in.ConsumeIntegralInRange(-1, 100));
+    b.SetPlain(row, drawn.Range(-1, 100));
   }
   for (int row :
        {Plain::kLine0LowerDistance, Plain::kLine0UpperDistance, Plain::kLine1LowerDistance,
         Plain::kLine1UpperDistance, Plain::kBuyLimitOffset, Plain::kSellLimitOffset}) {
-    b.SetPlain(row, in.ConsumeIntegralInRange(-10, 100));
+    b.SetPlain(row, drawn.Range(-10, 100));
   }
   // The exit method and its scan, which only VrSmallestChart reads here.
-  b.SetPlain(Plain::kExitMethod, in.ConsumeIntegralInRange(-1, 12));
+  b.SetPlain(Plain::kExitMethod, drawn.Range(-1, 12));
   for (int m = 0; m < Layout::kMethodTableSlots; ++m) {
-    b.Setting(MethodTable::kMethodBars, m) = in.ConsumeIntegralInRange(-1, 100);
-    b.Setting(MethodTable::kMethodFixed, m) = in.ConsumeIntegralInRange(0, 1);
+    b.Setting(MethodTable::kMethodBars, m) = drawn.Range(-1, 100);
+    b.Setting(MethodTable::kMethodFixed, m) = drawn.Range(0, 1);
   }
-  b.SymbolInt(0, SymbolInts::kRegimeFlag) = in.ConsumeIntegralInRange(0, 1);
-  b.SetPlain(Plain::kBreakoutBarsAlt, in.ConsumeIntegralInRange(-1, 100));
+  b.SymbolInt(0, SymbolInts::kRegimeFlag) = drawn.Range(0, 1);
+  b.SetPlain(Plain::kBreakoutBarsAlt, drawn.Range(-1, 100));
   b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
   b.SymbolReal(0, SymbolReals::kPointSize) = 1e-5;
   b.SymbolReal(0, SymbolReals::kCurrentPrice) = 1.1;
@@ -531,14 +531,13 @@ void Tick(FuzzedDataProvider& in, Caller& caller, const Chart& chart, const Expe
 }
 
 // Appends `n` bars after the newest of the history.
-void AppendBars(Prices& prices, Chart& chart, int n) {
-  for (int i = 0; i < n; ++i)
-    chart.bars.push_back(prices.Bar(chart.bars.back().time + kBarSeconds));
+void AppendBars(Generator& drawn, Chart& chart, int n) {
+  for (int i = 0; i < n; ++i) chart.bars.push_back(drawn.Bar(chart.bars.back().time + kBarSeconds));
 }
 
 // Changes the chart (or the caller's block) as a terminal and a caller do between two ticks, and
 // says what the next tick must make of it.
-Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& caller) {
+Expected Change(FuzzedDataProvider& in, Generator& drawn, Chart& chart, Caller& caller) {
   Expected e;
   const int count = chart.Count();
   switch (in.ConsumeIntegralInRange(0, 12)) {
@@ -546,7 +545,7 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
     case 1:
     case 2: {  // a tick of the forming bar
       ModelBar& bar = chart.bars[chart.last - 1];
-      bar.close = prices.Price();
+      bar.close = drawn.Price();
       bar.high = std::max(bar.high, bar.close);
       bar.low = std::min(bar.low, bar.close);
       e.restart = false;
@@ -556,7 +555,7 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
     case 4: {  // new bars; a capped chart slides
       const int n = in.ConsumeBool() ? 1 : in.ConsumeIntegralInRange(1, kMaxNewBars);
       const std::size_t oldFirst = chart.first, oldLast = chart.last;
-      AppendBars(prices, chart, n);
+      AppendBars(drawn, chart, n);
       chart.last = chart.bars.size();
       chart.ApplyCap();
       e.restart = chart.first >= oldLast;  // nothing held is still shown
@@ -579,7 +578,7 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
       const std::size_t at = chart.first + in.ConsumeIntegralInRange<std::size_t>(1, count - 2);
       const std::int64_t time = (chart.bars[at - 1].time + chart.bars[at].time) / 2;
       if (time <= chart.bars[at - 1].time) break;
-      chart.bars.insert(chart.bars.begin() + std::ptrdiff_t(at), prices.Bar(time));
+      chart.bars.insert(chart.bars.begin() + std::ptrdiff_t(at), drawn.Bar(time));
       chart.last += 1;
       chart.cap = 0;
       return e;
@@ -609,10 +608,10 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
     }
     case 12: {  // the newest two bars replaced by later ones, the count unchanged
       if (count < 3) break;
+      const std::int64_t newest = chart.bars.back().time;
       chart.bars.resize(chart.bars.size() - 2);
-      const std::int64_t after = chart.bars.back().time + 3 * kBarSeconds;
-      chart.bars.push_back(prices.Bar(after));
-      chart.bars.push_back(prices.Bar(after + kBarSeconds));
+      chart.bars.push_back(drawn.Bar(newest + kBarSeconds));
+      chart.bars.push_back(drawn.Bar(newest + 2 * kBarSeconds));
       return e;
     }
     case 9:  // another symbol or timeframe
@@ -642,12 +641,12 @@ Expected Change(FuzzedDataProvider& in, Prices& prices, Chart& chart, Caller& ca
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  Prices prices(in.ConsumeIntegral<std::uint64_t>());
+  Generator drawn(in.ConsumeIntegral<std::uint64_t>());
   Chart chart;
   const int hidden = in.ConsumeIntegralInRange(0, kMaxHidden);
   const int shown = in.ConsumeIntegralInRange(1, kMaxShown);
-  chart.bars.push_back(prices.Bar(kFirstTime));
-  AppendBars(prices, chart, hidden + shown - 1);
+  chart.bars.push_back(drawn.Bar(kFirstTime));
+  AppendBars(drawn, chart, hidden + shown - 1);
   chart.first = std::size_t(hidden);
   chart.last = chart.bars.size();
 
@@ -655,7 +654,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The caller's own slot, which VrSync neither reads nor writes: the terminal's "history will be
   // updated" error of a tick without bars.
   caller.block[Sync::Block::kError] = 4066;
-  MakeSettings(in, caller.Work());
+  MakeSettings(drawn, caller.Work());
   Tick(in, caller, chart, Expected{}, 0);
   const int ticks = in.ConsumeIntegralInRange(1, kMaxTicks);
   for (int tick = 1; tick <= ticks; ++tick) {
@@ -673,7 +672,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
       }
     }
-    const Expected expected = Change(in, prices, chart, caller);
+    const Expected expected = Change(in, drawn, chart, caller);
     Tick(in, caller, chart, expected, tick);
   }
   return 0;
