@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "blocks.h"
-#include "engine/caller_blocks.h"
+#include "bar_history.h"
+#include "caller/caller_blocks.h"
+#include "caller_settings.h"
 
 namespace Bench {
 
@@ -28,38 +29,24 @@ struct EngineCaller {
 
   // `entry`: the dllMF to call (another build's, loaded by engine_ab; this program's by default).
   explicit EngineCaller(int bars, DllMFFunction entry = &dllMF, int rsi1Period = kPeriod)
-      : rates(EngineTest::MakeHistory(bars, 11)), m_entry(entry) {
+      : rates(TestData::MakeHistory(bars, 11)), m_entry(entry) {
+    TestData::CallerSettings s = TestData::AllOff();
+    s.lines[0] = {kPeriod, Method::kExponential, Price::kClose, 15, 15};
+    s.lines[1] = {kPeriod, Method::kSimple, Price::kClose, 25, 25};
+    s.rsi[0] = {kPeriod, Price::kClose, 30};
+    s.rsi[1] = {rsi1Period, Price::kClose, 25};
+    s.limitLowBars = s.limitHighBars = s.breakoutBars = kChannelBars;
+    s.limitOffset = 2;
+    s.breakoutOffset = 1;
+    s.levelShift = 1;
+    s.exitMethod = 3;
+    s.methodBars = 24;
+    s.methodPercent = 60;
+    s.exitMinPoints = 5;
+    s.exitMaxPoints = 60;
+    s.spreadPoints = 12;
     CallerBlocks& b = storage.Blocks();
-    b.SetReplicated(Replicated::kLine0Period, kPeriod);
-    b.SetReplicated(Replicated::kLine0Method, Method::kExponential);
-    b.SetReplicated(Replicated::kLine0Price, Price::kClose);
-    b.SetReplicated(Replicated::kLine1Period, kPeriod);
-    b.SetReplicated(Replicated::kLine1Method, Method::kSimple);
-    b.SetReplicated(Replicated::kLine1Price, Price::kClose);
-    b.SetPlain(Plain::kLine0LowerDistance, 15);
-    b.SetPlain(Plain::kLine0UpperDistance, 15);
-    b.SetPlain(Plain::kLine1LowerDistance, 25);
-    b.SetPlain(Plain::kLine1UpperDistance, 25);
-    b.SetReplicated(Replicated::kRsi0Period, kPeriod);
-    b.SetReplicated(Replicated::kRsi0Price, Price::kClose);
-    b.SetReplicated(Replicated::kRsi1Period, rsi1Period);
-    b.SetReplicated(Replicated::kRsi1Price, Price::kClose);
-    b.SetPlain(Plain::kRsi0Threshold, 30);
-    b.SetPlain(Plain::kRsi1Threshold, 25);
-    b.SetPlain(Plain::kLimitLowBars, kChannelBars);
-    b.SetPlain(Plain::kLimitHighBars, kChannelBars);
-    b.SetPlain(Plain::kBreakoutBars, kChannelBars);
-    b.SetReplicated(Replicated::kLimitOffset, 2);
-    b.SetReplicated(Replicated::kBreakoutOffset, 1);
-    b.SetReplicated(Replicated::kLevelShift, 1);
-    b.SetPlain(Plain::kExitMethod, 3);
-    b.Setting(MethodTable::kMethodBars, 3) = 24;
-    b.Setting(MethodTable::kMethodPercent, 3) = 60;
-    b.SetPlain(Plain::kExitMinPoints, 5);
-    b.SetPlain(Plain::kExitMaxPoints, 60);
-    b.SymbolInt(0, SymbolInts::kDistanceScale) = 10;
-    b.SymbolInt(0, SymbolInts::kSpreadPoints) = 12;
-    b.SymbolReal(0, SymbolReals::kPointSize) = 0.00001;
+    TestData::Apply(s, b);
     b.SymbolReal(0, SymbolReals::kCurrentPrice) = rates.back().close;
     b.OrderReal(0, OrderReals::kOpenPrice) = rates.back().close;
     b.OrderInt(0, OrderInts::kOrderSide) = 0;
@@ -68,7 +55,7 @@ struct EngineCaller {
 
   double Call(int mode, int orderType = 0) {
     return Invoke(storage.Blocks(), mode, rates.data(), static_cast<int>(rates.size()),
-                  Target{0, orderType, 0}, m_entry);
+                  CallSelection{0, orderType, 0}, m_entry);
   }
   double FullPass() {
     std::fill(storage.engineState.begin(), storage.engineState.end(), 0);

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "blocks.h"
+#include "caller_settings.h"
 
 namespace {
 
@@ -51,21 +52,12 @@ constexpr int kBars = 1000;
 Blocks Mode0Blocks() {
   Blocks b;
   b.rates = MakeHistory(kBars, 7);
-  b.SetReplicated(Replicated::kLine0Period, 20);
-  b.SetReplicated(Replicated::kLine0Method, Method::kSimple);
-  b.SetReplicated(Replicated::kLine1Period, 50);
-  b.SetReplicated(Replicated::kLine1Method, Method::kLinearWeighted);
-  b.SetReplicated(Replicated::kRsi0Period, 14);
-  b.SetReplicated(Replicated::kRsi1Period, 14);
-  b.SetReplicated(Replicated::kRsi1Price, Price::kTypical);
-  b.SetPlain(Plain::kRsi0Threshold, 30);
-  b.SetPlain(Plain::kRsi1Threshold, 25);
-  b.SetPlain(Plain::kLine0LowerDistance, 20);
-  b.SetPlain(Plain::kLine0UpperDistance, 20);
-  b.SetPlain(Plain::kLine1LowerDistance, 30);
-  b.SetPlain(Plain::kLine1UpperDistance, 30);
-  b.SymbolInt(SymbolInts::kDistanceScale) = 10;
-  b.SymbolReal(SymbolReals::kPointSize) = 0.00001;
+  TestData::CallerSettings s = TestData::AllOff();
+  s.lines[0] = {20, Method::kSimple, Price::kClose, 20, 20};
+  s.lines[1] = {50, Method::kLinearWeighted, Price::kClose, 30, 30};
+  s.rsi[0] = {14, Price::kClose, 30};
+  s.rsi[1] = {14, Price::kTypical, 25};
+  TestData::Apply(s, b.View());
   return b;
 }
 

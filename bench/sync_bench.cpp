@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "bar_history.h"
+#include "caller/caller_blocks.h"
 #include "sync/sync.h"
 
 namespace {
@@ -24,21 +25,24 @@ namespace {
 constexpr int kLengths[] = {1000, 100000};
 constexpr int kExtraBars = 2000;  // bars after the loaded ones, for the new-bar cases
 
+// The benchmarks' bar history (bar_history.h) as the terminal's records: minute bars from
+// 2020-01-01, spread 10.
 std::vector<MqlRates> MakeChart(int bars) {
-  std::vector<MqlRates> out(static_cast<std::size_t>(bars));
-  double price = 1.07;
-  for (int i = 0; i < bars; ++i) {
-    const double move = 0.0004 * std::sin(i * 0.37) + 0.0001 * std::cos(i * 1.3);
-    MqlRates& bar = out[static_cast<std::size_t>(i)];
-    bar.time = 1577836800 + std::int64_t{i} * 60;
-    bar.open = price;
-    bar.close = price + move;
-    bar.high = std::max(bar.open, bar.close) + 0.0002;
-    bar.low = std::min(bar.open, bar.close) - 0.0002;
-    bar.tick_volume = 100 + i % 50;
+  TestData::HistoryShape shape;
+  shape.firstTime = 1577836800;
+  const std::vector<RateInfo> history = TestData::MakeHistory(bars, 1, shape);
+  std::vector<MqlRates> out(history.size());
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const RateInfo& from = history[i];
+    MqlRates& bar = out[i];
+    bar.time = from.time;
+    bar.open = from.open;
+    bar.high = from.high;
+    bar.low = from.low;
+    bar.close = from.close;
+    bar.tick_volume = 100 + static_cast<std::int64_t>(i % 50);
     bar.spread = 10;
     bar.real_volume = 0;
-    price += move;
   }
   return out;
 }

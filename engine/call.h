@@ -10,8 +10,8 @@
 #include <cstddef>
 
 #include "engine/arith.h"
-#include "engine/engine.h"
 #include "engine/layout.h"
+#include "engine/rate_info.h"
 
 namespace Engine {
 

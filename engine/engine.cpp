@@ -9,9 +9,8 @@
 #include "engine/clock.h"
 #include "engine/copy_index.h"
 #include "engine/exit.h"
-#include "engine/lines.h"
 #include "engine/pending.h"
-#include "engine/rsi.h"
+#include "engine/update.h"
 
 namespace Engine {
 
@@ -71,15 +70,8 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
     switch (mode) {
       case Mode::kUpdate:
         if (call.Plain(Plain::kHoldA) != 0 || call.Plain(Plain::kHoldB) != 0) return 0.0;
-        {
-          // The moving-average lines, the channel, the RSI lines. The lines' stored shifts are
-          // stepped together with the RSI smoothing; their outputs are independent of each other.
-          MovingAverageUpdate lines(call);
-          UpdateChannel(call);
-          UpdateRsi(call, &lines);
-          lines.Finish(call);
-          return 0.0;
-        }
+        UpdatePass(call);
+        return 0.0;
       case Mode::kEntrySignal:
         return EntrySignal(call);
       case Mode::kPendingPrice:

@@ -1,32 +1,12 @@
-// The trading engine's entry point: dllMF and the bar record it reads.
+// The trading engine's entry point, dllMF.
 //
 // The engine computes over arrays that the caller owns and passes again on every call; it keeps no
-// state of its own apart from a per-thread pseudo-random generator. The positions inside every
-// argument block are named in layout.h.
+// state of its own apart from a per-thread pseudo-random generator. The bar record is in
+// rate_info.h; the positions inside every argument block, and the codes they hold, in layout.h.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "abi/entry.h"
-
-#pragma pack(push, 1)
-// The terminal's bar record: 44 bytes, fields back to back. Low comes before high.
-struct RateInfo {
-  std::int32_t time;  // Unix seconds; the engine does not read it
-  double open;
-  double low;
-  double high;
-  double close;
-  double volume;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(RateInfo) == 44, "RateInfo must match the terminal's 44-byte record");
-static_assert(offsetof(RateInfo, open) == 4 && offsetof(RateInfo, low) == 12 &&
-                  offsetof(RateInfo, high) == 20 && offsetof(RateInfo, close) == 28 &&
-                  offsetof(RateInfo, volume) == 36,
-              "RateInfo fields must be packed");
+#include "engine/rate_info.h"
 
 extern "C" {
 

@@ -13,15 +13,11 @@ namespace Engine {
 
 namespace {
 
-// Methods 7 and above measure the room between the current price and the extreme on the order's
-// side; methods 1 to 6 take the whole range.
-constexpr int kFirstRoomMethod = 7;
-
 // The base distance of method m (0 when the method has none).
 int BaseDistance(const Call& call, int m) {
-  // Codes of 0 or less, and codes above the last slot of the method rows, have no method: nothing
-  // is read, and the distance starts from the lower bound.
-  if (m < 1 || m >= Layout::kMethodTableSlots) return 0;
+  // Codes without a method (ExitMethod::kNone, and codes without a slot in the method rows) read
+  // nothing: the distance starts from the lower bound.
+  if (m < ExitMethod::kFirstRange || m > ExitMethod::kLast) return 0;
   if (call.At(MethodTable::kMethodFixed, m) == 1) {
     return call.OrderInt(OrderInts::kFixedExitPoints);
   }
@@ -34,7 +30,7 @@ int BaseDistance(const Call& call, int m) {
   const double hh = extremes.high;
   const double ll = extremes.low;
   double range = 0.0;
-  if (m < kFirstRoomMethod) {
+  if (m < ExitMethod::kFirstRoom) {
     range = hh - ll;
   } else {
     const double currentPrice = call.SymbolReal(SymbolReals::kCurrentPrice);

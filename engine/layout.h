@@ -1,4 +1,6 @@
-// Positions inside dllMF's argument blocks. No other file uses a bare position.
+// Positions inside dllMF's argument blocks, and the codes, names, counts and defaults of the values
+// they hold. No other file uses a bare position or code; the MQL4 include and the Python package
+// take their copies from this file (mql4/generate_constants.py).
 //
 // Settings block: 100 rows of 12 int slots; (row r, slot j) is element 12 * r + j. A plain setting
 // lives in slot 0 of its row. A replicated setting lives in slots 1 to 9 of its row (the caller
@@ -186,6 +188,8 @@ inline constexpr int kShortHistory = 5001;
 inline constexpr int kShortHistoryBars = 30;
 }  // namespace Status
 
+// Applied price codes: which price of a bar a line follows (price.h has the formulas). Codes 0 to
+// kCount - 1 have a price; any other code reads 0.0 for every bar.
 namespace Price {
 inline constexpr int kClose = 0;
 inline constexpr int kOpen = 1;
@@ -194,14 +198,40 @@ inline constexpr int kLow = 3;
 inline constexpr int kMedian = 4;
 inline constexpr int kTypical = 5;
 inline constexpr int kWeighted = 6;
+inline constexpr int kCount = 7;
+inline constexpr const char* kNames[] = {"close",  "open",          "high",          "low",
+                                         "median", "typical price", "weighted close"};
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == kCount, "one name per applied price code");
 }  // namespace Price
 
+// Moving-average method codes. Codes 0 to kCount - 1 have a method; any other code computes
+// nothing and leaves the line as it is.
 namespace Method {
 inline constexpr int kSimple = 0;
 inline constexpr int kExponential = 1;
 inline constexpr int kSmoothed = 2;
 inline constexpr int kLinearWeighted = 3;
+inline constexpr int kCount = 4;
+inline constexpr const char* kNames[] = {"simple", "exponential", "smoothed", "linear-weighted"};
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == kCount, "one name per method code");
 }  // namespace Method
+
+// Exit-distance method codes (exitMethod; slot m of the method rows). kNone has no base distance:
+// the distance starts from the lower bound. kFirstRange to kFirstRoom - 1 take a share of the range
+// of the completed bars they scan, kFirstRoom to kLast a share of the room between the current
+// price and the extreme on the order's side. Codes below kFirstRange or above kLast (no slot in
+// the method rows) act as kNone.
+namespace ExitMethod {
+inline constexpr int kNone = 0;
+inline constexpr int kFirstRange = 1;
+inline constexpr int kFirstRoom = 7;
+inline constexpr int kLast = Layout::kMethodTableSlots - 1;
+}  // namespace ExitMethod
+
+// What the engine takes where a setting leaves it the choice.
+namespace Default {
+inline constexpr int kLine1Period = 8;  // line 1's period when line1Period is 0
+}  // namespace Default
 
 namespace OrderType {
 inline constexpr int kBuy = 0;

@@ -1,11 +1,11 @@
 // A moving-average pass split in two: the work above the stored shifts (a seed, a window reaching
-// past shift 299) done at once, then the stored shifts one at a time, from Top() down to 0. Mode 0
-// steps both lines alongside the RSI smoothing (rsi.cpp), so that their chains of operations
-// overlap instead of running one after the other.
+// past shift 299) done when the pass begins, then the stored shifts one at a time, from Top() down
+// to 0, in ranges that the update pass (update.cpp) takes in turn with the RSI lines' steps.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/layout.h"
 #include "engine/line_storage.h"
+#include "engine/rate_info.h"
 
 namespace Engine {
 
@@ -22,19 +22,15 @@ struct LineSteps {
     if (clearTail) ClearTail(line, oldestShift + 1, period);
   }
 
-  // Set by the method's Begin (top, clearTail, line, newest, oldestShift and newBars by BeginLine
-  // first, for every method code): left uninitialised otherwise, so that beginning a pass writes
-  // only what it uses.
-  StepFunction step;
+  // The pass, set by BeginLine for every method code (lines.h).
   int top;  // the first shift to step; -1: none
   double* line;
   const RateInfo* newest;  // the bar at shift 0
   int oldestShift;
+  const RateInfo* Rates() const { return newest - oldestShift; }  // the history, oldest first
+  int RateCount() const { return oldestShift + 1; }
   int period;
   bool clearTail;
-  double c1, c2;  // the method's constants
-  double s1, s2;  // its running state
-  Index reach;    // how far behind the stepped shift a window reads
   // The bars added since the previous pass. Begin moves the row by them (ShiftNewest) before the
   // pass touches the row, unless the pass rewrites every moved shift (1 to 50) unread: its steps
   // start at shift 50 or above, and nothing before them touches the row below that.
@@ -42,6 +38,21 @@ struct LineSteps {
   void MoveRow(Index firstStep) const {
     if (firstStep < Layout::kLineShiftDepth) ShiftNewest(line, newBars);
   }
+
+  // Set by the method's Begin; each method sets and reads only the members it names, so beginning
+  // a pass writes only what it uses.
+  StepFunction step;
+  // The method's constants.
+  double alpha;          // exponential: 2 / (P + 1)
+  double oneMinusAlpha;  // exponential: 1 - alpha
+  double olderWeight;    // smoothed: P - 1, the weight of the older neighbour's value
+  double weightTotal;    // linear-weighted: P(P + 1) / 2, the sum of the weights
+  Index leavingLag;      // simple: P - 1, linear-weighted: P: the bar leaving the window lies this
+                         // many shifts above the bar entering it
+  // The running state, carried from one range of steps to the next.
+  double previous;     // exponential, smoothed: the value of the shift above the next one stepped
+  double windowSum;    // simple, linear-weighted: the plain sum of the window's prices
+  double weightedSum;  // linear-weighted: the sum of the window's prices times their weights
 };
 
 }  // namespace Engine

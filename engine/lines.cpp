@@ -1,4 +1,4 @@
-// The moving-average lines of mode 0: the method of each line, and the per-call update of both
+// The moving-average lines of mode 0: the method of each code, and the per-call update of both
 // lines with their band levels and processed-bar markers.
 //
 // Every method recomputes only the newest values of a line whose older values are still valid
@@ -28,55 +28,39 @@ constexpr LineRows kLines[Layout::kLineCount] = {
     {Replicated::kLine1Period, Replicated::kLine1Method, Replicated::kLine1Price,
      Plain::kLine1LowerDistance, Plain::kLine1UpperDistance, State::kLineMarker1},
 };
-constexpr int kLine1DefaultPeriod = 8;
 
 // The period of line k: period 0 switches line 0 off and gives line 1 its default period; a
 // negative period switches either line off (0 returned).
 int LinePeriod(const Call& call, int k) {
   const int period = call.Replicated(kLines[k].period);
-  if (period == 0 && k == 1) return kLine1DefaultPeriod;
+  if (period == 0 && k == 1) return Default::kLine1Period;
   return period > 0 ? period : 0;
 }
 
-// Begins a pass of `method` over `line` in `steps` (fresh), the row first moved by `newBars` where
-// the pass needs it; a method code outside 0 to 3 gives no steps.
+// The method of each code, by code: Begin sets the steps of its pass (lines.h, BeginLine).
+using BeginMethod = void (*)(LineSteps& steps, int priceCode, Index d, int last);
+constexpr BeginMethod kBeginOfMethod[] = {&BeginSimpleLine, &BeginExponentialLine,
+                                          &BeginSmoothedLine, &BeginLinearWeightedLine};
+static_assert(sizeof(kBeginOfMethod) / sizeof(kBeginOfMethod[0]) == Method::kCount,
+              "one Begin per method code of layout.h, in the order of the codes");
+
+}  // namespace
+
 void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
                const RateInfo* rates, int rateCount, int last, Index newBars) {
-  const Index d = Index{rateCount} - last;
   steps.top = -1;
   steps.clearTail = false;
   steps.line = line;
   steps.newest = rates + (rateCount - 1);
   steps.oldestShift = rateCount - 1;
   steps.newBars = newBars;
-  switch (method) {
-    case Method::kSimple:
-      return BeginSimpleLine(steps, period, priceCode, d, last);
-    case Method::kExponential:
-      return BeginExponentialLine(steps, line, period, rates, rateCount, priceCode, d, last);
-    case Method::kSmoothed:
-      return BeginSmoothedLine(steps, line, period, rates, rateCount, priceCode, d);
-    case Method::kLinearWeighted:
-      return BeginLinearWeightedLine(steps, line, period, priceCode, d, last);
-    default:
-      // No pass: the row moves all the same.
-      return ShiftNewest(line, newBars);
+  steps.period = period;
+  if (method < 0 || method >= Method::kCount) {
+    // No pass: the row moves all the same.
+    ShiftNewest(line, newBars);
+    return;
   }
-}
-
-}  // namespace
-
-void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
-                 const RateInfo* rates, int rateCount, int last) {
-  // The caller gives a period of at least 1 and a history longer than it; anything else has no
-  // window to average and is left alone, as is a row outside the block.
-  if (period < 1 || rateCount <= period || k < 0 || k >= Layout::kLineCount) return;
-  if (last < 0) last = 0;
-  double* const line = lineBuffers + std::ptrdiff_t{k} * Layout::kLineLength;
-  LineSteps steps;
-  BeginLine(steps, line, period, method, priceCode, rates, rateCount, last, 0);
-  if (steps.Top() >= 0) steps.Steps(steps.Top(), 0);
-  steps.Finish();
+  kBeginOfMethod[method](steps, priceCode, Index{rateCount} - last, last);
 }
 
 MovingAverageUpdate::MovingAverageUpdate(Call& call) {
@@ -106,21 +90,6 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
   }
 }
 
-int MovingAverageUpdate::Top() const {
-  int top = -1;
-  for (const Line& l : m_lines) {
-    if (l.computing && l.steps.Top() > top) top = l.steps.Top();
-  }
-  return top;
-}
-
-void MovingAverageUpdate::Steps(int from, int to) {
-  for (Line& l : m_lines) {
-    const int first = l.steps.Top() < from ? l.steps.Top() : from;
-    if (l.computing && first >= to) l.steps.Steps(first, to);
-  }
-}
-
 void MovingAverageUpdate::Finish(Call& call) {
   for (int k = 0; k < Layout::kLineCount; ++k) {
     if (!m_lines[k].computing) continue;
@@ -138,12 +107,6 @@ void MovingAverageUpdate::Finish(Call& call) {
     }
     call.Marker(rows.marker) = WrapSub(call.RateCount(), 2);
   }
-}
-
-void UpdateLines(Call& call) {
-  MovingAverageUpdate update(call);
-  if (update.Top() >= 0) update.Steps(update.Top(), 0);
-  update.Finish(call);
 }
 
 }  // namespace Engine

@@ -6,29 +6,37 @@
 
 namespace Engine {
 
-// Recomputes line k of `lineBuffers` by `method` (0 simple, 1 exponential, 2 smoothed,
-// 3 linear-weighted; any other code leaves the line alone). `last` is the start hint: 0 computes
-// from the oldest bar, a positive value says that values older than about rateCount - last are
-// still valid.
-void ComputeLine(double* lineBuffers, int k, int period, int method, int priceCode,
-                 const RateInfo* rates, int rateCount, int last);
+// Begins a pass of averaging method `method` (a Method code of layout.h; any other code gives no
+// steps) of the applied price `priceCode` over `line`, one stored row of a line of `period` bars,
+// on the history `rates` of `rateCount` bars. `last` is the start hint: 0 computes from the oldest
+// bar, a positive value says that values older than about rateCount - last are still valid. The
+// row is first moved by `newBars` (the bars added since the previous pass) where the pass needs
+// it. The caller gives a period of at least 1, below rateCount, and a hint of 0 or more.
+void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
+               const RateInfo* rates, int rateCount, int last, Index newBars);
 
-// Mode 0 for both moving-average lines: the settings, the move on new bars, each line's pass, its
-// band levels and marker, one line after the other. Mode 0 itself runs the same work through
-// MovingAverageUpdate, with the lines' steps taken alongside the RSI smoothing (UpdateRsi).
-void UpdateLines(Call& call);
-
-// Mode 0 for both moving-average lines, in three parts, so that the lines' stored shifts can be
-// stepped alongside the RSI smoothing: the constructor reads the settings, moves the lines on new
-// bars and begins each line that computes; Steps steps every line that reaches the shifts `from`
-// down to `to`; Finish writes the band levels and markers. Between them the lines' rows, band
-// levels and markers belong to this object.
+// Both moving-average lines of mode 0, in three parts, so that their stored shifts can be stepped
+// in the same rounds as the RSI lines' (update.cpp): the constructor reads the settings, moves the
+// lines on new bars and begins each line that computes; Steps steps every line that reaches the
+// shifts `from` down to `to`; Finish writes the band levels and markers. Between them the lines'
+// rows, band levels and markers belong to this object.
 class MovingAverageUpdate {
  public:
   explicit MovingAverageUpdate(Call& call);
   // The highest shift that a line still has to step; -1: none.
-  int Top() const;
-  void Steps(int from, int to);
+  int Top() const {
+    int top = -1;
+    for (const Line& l : m_lines) {
+      if (l.computing && l.steps.Top() > top) top = l.steps.Top();
+    }
+    return top;
+  }
+  void Steps(int from, int to) {
+    for (Line& l : m_lines) {
+      const int first = l.steps.Top() < from ? l.steps.Top() : from;
+      if (l.computing && first >= to) l.steps.Steps(first, to);
+    }
+  }
   void Finish(Call& call);
 
  private:

@@ -13,18 +13,17 @@ namespace Engine {
 
 namespace {
 
-// c2: the weight total P(P + 1) / 2 (1 or more); reach: P. The bar leaving the window, k + P, is at
-// most the start of the pass, max(d - 1, P), within the history, so the bars are walked without a
-// clamp.
+// The bar leaving the window, k + P, is at most the start of the pass, max(d - 1, P), within the
+// history, so the bars are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
   const RateInfo* entering = s.newest - from;
-  const RateInfo* leaving = entering - s.reach;
+  const RateInfo* leaving = entering - s.leavingLag;
   double* value = s.line + from;
   const int period = s.period;
-  const double weights = s.c2;
-  double wtotal = s.s1;
-  double sum = s.s2;
+  const double weights = s.weightTotal;
+  double wtotal = s.weightedSum;
+  double sum = s.windowSum;
   for (int n = from - to; n >= 0; --n) {
     // The running total first: where both are NaN, its NaN is the one kept.
     const double pnew = Formula{}(*entering);
@@ -35,15 +34,16 @@ void Steps(LineSteps& s, int from, int to) {
     ++leaving;
     --value;
   }
-  s.s1 = wtotal;
-  s.s2 = sum;
+  s.weightedSum = wtotal;
+  s.windowSum = sum;
 }
 
 // The first window ends at shift max(d - 1, P): at most the oldest shift (d <= rateCount, and the
 // period is below rateCount), so every bar read lies within the history and the window's bars are
 // walked without a clamp.
 template <typename Formula>
-void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
+void Begin(LineSteps& steps, Index d, int last) {
+  const int period = steps.period;
   const int oldest = static_cast<int>(std::max<Index>(d - 1, period));  // of the first window
   const RateInfo* entering = steps.newest - oldest;
   // The weight total P(P + 1) / 2 is kept in 64 bits: an int would wrap from P = 65536 on.
@@ -73,22 +73,19 @@ void Begin(LineSteps& steps, double* line, int period, Index d, int last) {
   }
   steps.MoveRow(newest - 1);
   steps.step = &Steps<Formula>;
-  steps.period = period;
   steps.clearTail = last < 1 && period > 1;
-  steps.c2 = static_cast<double>(wsum);
-  line[newest] = Divide(wtotal, steps.c2);
+  steps.weightTotal = static_cast<double>(wsum);
+  steps.line[newest] = Divide(wtotal, steps.weightTotal);
   steps.top = newest - 1;
-  steps.s1 = wtotal;
-  steps.s2 = sum;
-  steps.reach = period;
+  steps.weightedSum = wtotal;
+  steps.windowSum = sum;
+  steps.leavingLag = period;
 }
 
 }  // namespace
 
-void BeginLinearWeightedLine(LineSteps& steps, double* line, int period, int priceCode, Index d,
-                             int last) {
-  WithPriceFormula(priceCode,
-                   [&](auto formula) { Begin<decltype(formula)>(steps, line, period, d, last); });
+void BeginLinearWeightedLine(LineSteps& steps, int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
 }
 
 }  // namespace Engine

@@ -6,15 +6,10 @@
 #pragma once
 
 #include "engine/arith.h"
-#include "engine/engine.h"
 #include "engine/layout.h"
-#include "engine/line_storage.h"
+#include "engine/rate_info.h"
 
 namespace Engine {
-
-// The price of the bar at `shift` by applied-price code (0 close, 1 open, 2 high, 3 low, 4 median,
-// 5 typical, 6 weighted; any other code 0.0). Shifts past the oldest bar read the oldest bar.
-double AppliedPrice(const RateInfo* rates, int rateCount, int shift, int priceCode);
 
 // The formulas, one per code. The additions keep the written order (AddFirst: which NaN survives).
 struct ClosePrice {
@@ -49,6 +44,7 @@ struct NoPrice {  // codes outside 0 to 6
 // Calls `work` with the formula of `priceCode`.
 template <typename Work>
 void WithPriceFormula(int priceCode, Work&& work) {
+  static_assert(Price::kCount == 7, "one case per applied price code of layout.h");
   switch (priceCode) {
     case Price::kClose:
       return work(ClosePrice{});
@@ -83,9 +79,8 @@ class PriceSeries {
   }
   int RateCount() const { return m_oldestShift + 1; }
   int OldestShift() const { return m_oldestShift; }
-  // The bar at shift 0, and the price of a given bar: for walks that stay within the history.
+  // The bar at shift 0: for walks that stay within the history.
   const RateInfo* Newest() const { return m_newest; }
-  static double Of(const RateInfo& bar) { return Formula{}(bar); }
 
  private:
   const RateInfo* m_newest;  // shift 0

@@ -18,12 +18,13 @@
 
 #include <algorithm>
 
-#include "engine/line_storage.h"
 #include "engine/price.h"
 
 namespace Engine {
 
 namespace {
+
+using namespace RsiSmoothing;
 
 struct RsiRows {
   int period, price, threshold, marker;
@@ -32,30 +33,6 @@ struct RsiRows {
 constexpr RsiRows kRsiLines[Layout::kLineCount] = {
     {Replicated::kRsi0Period, Replicated::kRsi0Price, Plain::kRsi0Threshold, State::kRsiMarker0},
     {Replicated::kRsi1Period, Replicated::kRsi1Price, Plain::kRsi1Threshold, State::kRsiMarker1},
-};
-
-// 100 - 100 / (1 + RS); an average loss of 0 gives 0.0 rather than a division.
-double RsiValue(double avgGain, double avgLoss) {
-  if (avgLoss == 0) return 0.0;
-  return 100 - Divide(100, avgGain / avgLoss + 1);
-}
-
-// One line's pass: its rows, and what the smoothing loop needs.
-struct RsiPass {
-  double* rsi;
-  double* loss;
-  double* gain;
-  int period;
-  int top;              // the first shift of the smoothing loop (below 299; negative: none)
-  __m128d averages;     // {gain, loss} at shift top + 1
-  __m128d olderWeight;  // P - 1 in both lanes
-  __m128d divisor;      // P in both lanes
-  Index start;  // the first shift of the pass: the seed, or the shift after the stored averages
-  Index seed;   // rateCount - P - 1
-  int priceCode;
-  // The changes of the applied price at shifts 0 to top (price(i) - price(i + 1)); one array for
-  // both lines where they follow the same price.
-  const double* changes;
 };
 
 // New bars move the newest values of all three rows.
@@ -97,15 +74,11 @@ __m128d SeedAverages(const PriceSeries<Formula>& price, int period) {
   return _mm_set_pd(downSum / period, upSum / period);
 }
 
-void Store(const RsiPass& pass, int i, __m128d averages) {
-  _mm_storel_pd(&pass.gain[i], averages);
-  _mm_storeh_pd(&pass.loss[i], averages);
-}
-
 // The changes of the applied price at shifts 0 to `top` by a walk from bar to bar, each price read
 // once (the older price of one change is the newer of the next). The walk stays within the
 // history: top + 1 is at most the seed, below the oldest shift. Eight changes per round: the walk
-// comes before the smoothing can start, and its loop's own instructions were most of its cost.
+// comes before the smoothing can start, and eight changes share one count and one branch of the
+// loop.
 template <typename Formula>
 void WalkChanges(const RateInfo* newest, int top, double* changes) {
   const RateInfo* bar = newest;
@@ -150,126 +123,12 @@ double BeginSmoothing(RsiPass& pass, const PriceSeries<Formula>& price, int walk
   return price(1);
 }
 
-// The change d as the pair {gain, loss}: {d, 0} for a rise, {0, -d} otherwise (a NaN change
-// included).
-inline __m128d ChangePair(double d) {
-  const __m128d both = _mm_set1_pd(d);
-  const __m128d negateLoss = _mm_set_pd(-0.0, 0.0);
-  const __m128d keepLoss = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
-  const __m128d rise = _mm_cmpgt_pd(both, _mm_setzero_pd());  // false for a NaN
-  return _mm_and_pd(_mm_xor_pd(both, negateLoss), _mm_xor_pd(rise, keepLoss));
-}
-
-// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
-inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
-  // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), ChangePair(change)),
-                    pass.divisor);
-}
-
-__m128d Splat(double v) { return _mm_set1_pd(v); }
-
-// One line's smoothing from `from` down to `to`.
-void SmoothAlone(RsiPass& pass, int from, int to) {
-  __m128d averages = pass.averages;
-  for (int i = from; i >= to; --i) {
-    averages = SmoothStep(pass, averages, pass.changes[i]);
-    Store(pass, i, averages);
-    pass.rsi[i] =
-        RsiValue(_mm_cvtsd_f64(averages), _mm_cvtsd_f64(_mm_unpackhi_pd(averages, averages)));
-  }
-  pass.averages = averages;
-}
-
-// The RSI values of two pairs of averages {gain, loss} as one pair: {gain0, gain1} / {loss0, loss1}
-// and so on, 0.0 where the loss is 0.
-inline __m128d RsiValues(__m128d averages0, __m128d averages1) {
-  const __m128d gains = _mm_unpacklo_pd(averages0, averages1);
-  const __m128d losses = _mm_unpackhi_pd(averages0, averages1);
-  // 100 - 100 / (gain / loss + 1); a lane whose loss is 0 is dropped for 0.0 (a divisor of
-  // gain / loss + 1 that is 0 gives the infinity that Divide gives).
-  const __m128d value = _mm_sub_pd(
-      Splat(100), _mm_div_pd(Splat(100), _mm_add_pd(_mm_div_pd(gains, losses), Splat(1))));
-  return _mm_andnot_pd(_mm_cmpeq_pd(losses, _mm_setzero_pd()), value);
-}
-
-// Both lines' smoothing from `from` down to `to`, side by side, their RSI values as one pair too.
-void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
-  __m128d averagesA = a.averages;
-  __m128d averagesB = b.averages;
-  for (int i = from; i >= to; --i) {
-    averagesA = SmoothStep(a, averagesA, a.changes[i]);
-    averagesB = SmoothStep(b, averagesB, b.changes[i]);
-    Store(a, i, averagesA);
-    Store(b, i, averagesB);
-    const __m128d rsi = RsiValues(averagesA, averagesB);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storeh_pd(&b.rsi[i], rsi);
-  }
-  a.averages = averagesA;
-  b.averages = averagesB;
-}
-
-// Both lines' smoothing from `from` down to `to` where they are one computation (Identical): one
-// chain stored in both lines' rows, the RSI values of two neighbouring shifts as one pair. Every
-// value is the one each line's own chain would give: the same operations on the same operands.
-void SmoothIdentical(RsiPass& a, RsiPass& b, int from, int to) {
-  __m128d averages = a.averages;
-  int i = from;
-  for (; i > to; i -= 2) {
-    const __m128d upper = SmoothStep(a, averages, a.changes[i]);
-    averages = SmoothStep(a, upper, a.changes[i - 1]);
-    Store(a, i, upper);
-    Store(b, i, upper);
-    Store(a, i - 1, averages);
-    Store(b, i - 1, averages);
-    const __m128d rsi = RsiValues(upper, averages);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storel_pd(&b.rsi[i], rsi);
-    _mm_storeh_pd(&a.rsi[i - 1], rsi);
-    _mm_storeh_pd(&b.rsi[i - 1], rsi);
-  }
-  if (i == to) {
-    averages = SmoothStep(a, averages, a.changes[i]);
-    Store(a, i, averages);
-    Store(b, i, averages);
-    const __m128d rsi = RsiValues(averages, averages);
-    _mm_storel_pd(&a.rsi[i], rsi);
-    _mm_storel_pd(&b.rsi[i], rsi);
-  }
-  a.averages = averages;
-  b.averages = averages;
-}
-
 // Whether the two lines' smoothing is one computation: the same period and the same changes, from
 // the same shift and the same averages, bit for bit (NaN payloads and signs included).
 bool Identical(const RsiPass& a, const RsiPass& b) {
   if (a.period != b.period || a.changes != b.changes || a.top != b.top) return false;
   const __m128i equal = _mm_cmpeq_epi32(_mm_castpd_si128(a.averages), _mm_castpd_si128(b.averages));
   return _mm_movemask_epi8(equal) == 0xFFFF;
-}
-
-// The smoothing of the lines that compute, shifts `from` down to `to`: side by side where both
-// reach a shift, as one where they are identical.
-void Smooth(RsiPass* passes, const bool* active, bool identical, int from, int to) {
-  RsiPass& a = passes[0];
-  RsiPass& b = passes[1];
-  const int topA = active[0] ? std::min(a.top, from) : -1;
-  const int topB = active[1] ? std::min(b.top, from) : -1;
-  if (topA >= to && topB >= to) {
-    RsiPass& ahead = topA >= topB ? a : b;
-    const int common = std::min(topA, topB);
-    if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
-    if (identical) {
-      SmoothIdentical(a, b, common, to);
-    } else {
-      SmoothTogether(a, b, common, to);
-    }
-  } else if (topA >= to) {
-    SmoothAlone(a, topA, to);
-  } else if (topB >= to) {
-    SmoothAlone(b, topB, to);
-  }
 }
 
 // The prices of the current bar at which the RSI would stand at 100 - T and at T, from the price
@@ -355,45 +214,34 @@ void FinishLine(Call& call, int r, const RsiPass& pass, double c1) {
 
 }  // namespace
 
-void UpdateRsi(Call& call, MovingAverageUpdate* alongside) {
-  RsiPass passes[Layout::kLineCount];
-  double c1[Layout::kLineCount] = {};
-  bool active[Layout::kLineCount];
-  int top = alongside != nullptr ? alongside->Top() : -1;
+RsiUpdate::RsiUpdate(Call& call) {
+  m_top = -1;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    active[r] = PlanLine(call, r, passes[r]);
-    if (active[r]) top = std::max(top, passes[r].top);
+    m_shiftOnePrice[r] = 0.0;
+    m_active[r] = PlanLine(call, r, m_passes[r]);
+    if (m_active[r]) m_top = std::max(m_top, m_passes[r].top);
   }
   // The seeds, the price of shift 1 and the changes of each line's applied price: one walk for
   // both lines where they follow the same price.
-  double changes[Layout::kLineCount][kStored - 1];
-  const bool shared = active[0] && active[1] && passes[0].priceCode == passes[1].priceCode;
+  const bool shared = m_active[0] && m_active[1] && m_passes[0].priceCode == m_passes[1].priceCode;
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    if (!active[r]) continue;
-    RsiPass& pass = passes[r];
-    const int walkTop = !shared ? pass.top : (r == 0 ? std::max(passes[0].top, passes[1].top) : -1);
-    double* const own = changes[shared ? 0 : r];
+    if (!m_active[r]) continue;
+    RsiPass& pass = m_passes[r];
+    const int walkTop =
+        !shared ? pass.top : (r == 0 ? std::max(m_passes[0].top, m_passes[1].top) : -1);
+    double* const own = m_changes[shared ? 0 : r];
     WithPriceFormula(pass.priceCode, [&](auto formula) {
       const PriceSeries<decltype(formula)> price(call.Rates(), call.RateCount());
-      c1[r] = BeginSmoothing(pass, price, walkTop, own);
+      m_shiftOnePrice[r] = BeginSmoothing(pass, price, walkTop, own);
     });
     pass.changes = own;
   }
-  const bool identical = shared && Identical(passes[0], passes[1]);
-  // A few shifts at a time: the RSI lines' steps, then the moving-average lines' steps of the same
-  // shifts, close enough in the instruction stream for their chains to run at the same time (the
-  // RSI chain first: it is the longer one). Eight shifts per round measured best once the
-  // moving-average steps walked their bars (4 and 6 cost more in calls, 10 and more let the RSI
-  // chain's waiting instructions fill the processor's window). Identical lines, one chain with
-  // half the instructions per shift, measured best at ten (eight and twelve cost more).
-  const int shiftsPerRound = identical ? 10 : 8;
-  for (int from = top; from >= 0; from -= shiftsPerRound) {
-    const int to = std::max(from - shiftsPerRound + 1, 0);
-    Smooth(passes, active, identical, from, to);
-    if (alongside != nullptr) alongside->Steps(from, to);
-  }
+  m_oneChain = shared && Identical(m_passes[0], m_passes[1]);
+}
+
+void RsiUpdate::Finish(Call& call) {
   for (int r = 0; r < Layout::kLineCount; ++r) {
-    if (active[r]) FinishLine(call, r, passes[r], c1[r]);
+    if (m_active[r]) FinishLine(call, r, m_passes[r], m_shiftOnePrice[r]);
   }
 }
 

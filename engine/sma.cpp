@@ -13,16 +13,16 @@ namespace Engine {
 
 namespace {
 
-// s1: the running sum; reach: P - 1. The window of every stored shift lies within the history (its
-// oldest bar, k + P - 1, is at most the start of the pass, max(d - 1, P), and the period is below
-// rateCount), so the bars entering and leaving the window are walked without a clamp.
+// The window of every stored shift lies within the history (its oldest bar, k + P - 1, is at most
+// the start of the pass, max(d - 1, P), and the period is below rateCount), so the bars entering
+// and leaving the window are walked without a clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
   const RateInfo* entering = s.newest - from;
-  const RateInfo* leaving = entering - s.reach;
+  const RateInfo* leaving = entering - s.leavingLag;
   double* value = s.line + from;
   const int period = s.period;
-  double sum = s.s1;
+  double sum = s.windowSum;
   int n = from - to + 1;  // shifts to step
   // Two shifts per round, their two divisions by P as one pair (the divider is the busiest unit of
   // mode 0's full pass).
@@ -44,14 +44,15 @@ void Steps(LineSteps& s, int from, int to) {
     *value = sum / period;
     sum -= Formula{}(*leaving);
   }
-  s.s1 = sum;
+  s.windowSum = sum;
 }
 
 // The first window ends at shift max(d - 1, P): at most the oldest shift (d <= rateCount, and the
 // period is below rateCount), so every bar read lies within the history and the window's bars are
 // walked without a clamp.
 template <typename Formula>
-void Begin(LineSteps& steps, int period, Index d, int last) {
+void Begin(LineSteps& steps, Index d, int last) {
+  const int period = steps.period;
   int top = static_cast<int>(std::max<Index>(d - 1, period));
   const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
@@ -71,17 +72,15 @@ void Begin(LineSteps& steps, int period, Index d, int last) {
   steps.MoveRow(top);
   steps.step = &Steps<Formula>;
   steps.top = top;
-  steps.period = period;
   steps.clearTail = last < 1 && period > 1;
-  steps.s1 = sum;
-  steps.reach = Index{period} - 1;
+  steps.windowSum = sum;
+  steps.leavingLag = Index{period} - 1;
 }
 
 }  // namespace
 
-void BeginSimpleLine(LineSteps& steps, int period, int priceCode, Index d, int last) {
-  WithPriceFormula(priceCode,
-                   [&](auto formula) { Begin<decltype(formula)>(steps, period, d, last); });
+void BeginSimpleLine(LineSteps& steps, int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
 }
 
 }  // namespace Engine

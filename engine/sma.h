@@ -5,12 +5,12 @@
 
 namespace Engine {
 
-// Begins the simple moving average of the applied price `priceCode` in steps.line (one stored row):
-// the mean of the prices at shifts i to i + P - 1, kept as a running sum over the window. The pass
+// Begins the simple moving average of the applied price `priceCode` over the pass of `steps`: the
+// mean of the prices at shifts i to i + P - 1, kept as a running sum over the window. The pass
 // starts its window at shift max(d - 1, P), d = rateCount - last, so it rewrites at least shifts 1
 // and 0; the window's moves above the stored shifts are made here, the stored shifts are the
 // steps. A pass from the oldest bar (last < 1) clears, when finished, the shifts whose window
 // reaches past it.
-void BeginSimpleLine(LineSteps& steps, int period, int priceCode, Index d, int last);
+void BeginSimpleLine(LineSteps& steps, int priceCode, Index d, int last);
 
 }  // namespace Engine

@@ -12,15 +12,15 @@ namespace Engine {
 
 namespace {
 
-// c1: P - 1; s1: the older neighbour's value, carried from step to step. Every shift stepped lies
-// below the seed, within the history, so the bars are walked without a clamp.
+// Every shift stepped lies below the seed, within the history, so the bars are walked without a
+// clamp.
 template <typename Formula>
 void Steps(LineSteps& s, int from, int to) {
   const RateInfo* bar = s.newest - from;
   double* value = s.line + from;
-  const double older = s.c1;
+  const double older = s.olderWeight;
   const int period = s.period;
-  double mean = s.s1;
+  double mean = s.previous;
   for (int n = from - to; n >= 0; --n) {
     // The older neighbour's term first: where both are NaN, its NaN is the one kept.
     mean = AddFirst(older * mean, Formula{}(*bar)) / period;
@@ -28,17 +28,17 @@ void Steps(LineSteps& s, int from, int to) {
     ++bar;
     --value;
   }
-  s.s1 = mean;
+  s.previous = mean;
 }
 
 }  // namespace
 
-void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInfo* rates,
-                       int rateCount, int priceCode, Index d) {
-  steps.period = period;
-  steps.c1 = static_cast<double>(period - 1);
+void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int /*last*/) {
+  double* const line = steps.line;
+  const int period = steps.period;
+  steps.olderWeight = static_cast<double>(period - 1);
   const Index p = period;
-  const Index seed = Index{rateCount} - p;
+  const Index seed = Index{steps.oldestShift} + 1 - p;
   Index i = std::min(seed, d);
   // A pass that starts among the unstored shifts without reaching its seed would carry a sum it
   // never computed: it starts from the seed instead, as a computation from the oldest bar does.
@@ -50,20 +50,20 @@ void BeginSmoothedLine(LineSteps& steps, double* line, int period, const RateInf
     if (i < 0) return;
     if (i != seed) {
       steps.top = static_cast<int>(i);
-      steps.s1 = line[i + 1];
+      steps.previous = line[i + 1];
       return;
     }
     // The sum of the P oldest prices; their stored shifts are cleared. From a seed beyond the
     // stored shifts the sum is carried unchanged down to shift 299.
-    const PriceSeries<decltype(formula)> price(rates, rateCount);
+    const PriceSeries<decltype(formula)> price(steps.Rates(), steps.RateCount());
     double sum = 0.0;
     for (Index j = 0; j < p; ++j) {
       sum = AddFirst(sum, price(seed + j));
       if (seed + j < kStored) line[seed + j] = 0.0;
     }
     const Index at = std::min(seed, kStored - 1);
-    steps.s1 = sum / period;
-    line[at] = steps.s1;
+    steps.previous = sum / period;
+    line[at] = steps.previous;
     steps.top = static_cast<int>(at) - 1;
   });
 }

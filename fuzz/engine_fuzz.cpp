@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "caller/caller_blocks.h"
 #include "engine/arith.h"
-#include "engine/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 
@@ -611,7 +611,7 @@ double CallEngine(Caller& c, const CallShape& shape) {
       c.orderTimes.data.get()};
   const double result =
       Invoke(blocks, shape.mode, shape.nullRates ? nullptr : rates.get(), shape.count,
-             Target{shape.symbolIndex, shape.orderType, shape.orderIndex});
+             CallSelection{shape.symbolIndex, shape.orderType, shape.orderIndex});
   c.ForEachPoisonable([](auto& block) { block.Unpoison(); });
   return result;
 }

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 #include "sync/sync.h"

@@ -9,7 +9,7 @@ extern "C" VALDREM_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason,
                                              LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
     try {
-      Utils::PinModule(instance);
+      Module::PinModule(instance);
     } catch (...) {
       // Only a failed allocation of a message text can get here; start-up must not fail the load
       // and must not let anything reach the loader.

@@ -4,7 +4,7 @@
 
 #include "utils/error.h"
 
-namespace Utils {
+namespace Module {
 
 namespace {
 
@@ -17,6 +17,9 @@ constexpr DWORD kNameBufferLength = 1024;
 }  // namespace
 
 void PinModule(HINSTANCE instance) {
+  using Utils::CUtilsError;
+  using Utils::HResultFromLastError;
+  using Utils::ShowErrorBox;
   const std::wstring base =
       L"There is the error while trying to load second copy of Dll (make Dll unloaded).";
   const std::wstring nameFailure = base + L" Error at call to GetModuleFileName";
@@ -34,4 +37,4 @@ void PinModule(HINSTANCE instance) {
   }
 }
 
-}  // namespace Utils
+}  // namespace Module

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace Utils {
+namespace Module {
 
 // Loads the file of the module `instance` once more and keeps that load reference until the
 // process ends, so that the host's FreeLibrary calls never unmap the module. A failed name lookup
@@ -11,4 +11,4 @@ namespace Utils {
 // nothing is retried.
 void PinModule(HINSTANCE instance);
 
-}  // namespace Utils
+}  // namespace Module

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the named positions of engine/layout.h, sync/sync.h and trading/planner.h into the MQL4
-include as #define constants, and those of the first two into the Python package as class
-attributes.
+"""Writes the named positions, codes, code names, counts and defaults of engine/layout.h,
+sync/sync.h and trading/planner.h into the MQL4 include as #define constants, and those of the
+first two into the Python package as class attributes.
 
     python3 mql4/generate_constants.py          rewrites both generated parts
     python3 mql4/generate_constants.py --check  exits 1 when either is not up to date
@@ -49,6 +49,8 @@ PREFIXES = {
     "Status": ("VR_STATUS_", "Status codes in settings row 0, slot 0"),
     "Price": ("VR_PRICE_", "Applied price codes"),
     "Method": ("VR_METHOD_", "Moving-average method codes"),
+    "ExitMethod": ("VR_EXIT_METHOD_", "Exit-distance method codes: the ranges of exitMethod"),
+    "Default": ("VR_DEFAULT_", "What the engine takes where a setting leaves it the choice"),
     "OrderType": ("VR_ORDER_TYPE_", "orderType values of modes 1 to 3"),
     "Block": ("VR_SYNC_", "Positions of the sync block (VrSync); a zeroed block holds no history"),
     "Result": ("VR_SYNC_", "Answers of VrSync"),
@@ -73,14 +75,21 @@ _NAMESPACE = re.compile(r"^namespace (\w+) \{")
 _END_NAMESPACE = re.compile(r"^\}\s*//\s*namespace (\w+)")
 _SCALAR = re.compile(r"^inline constexpr int (k\w+) = ([^;{]+);")
 _ARRAY = re.compile(r"^inline constexpr int (k\w+)\[[^\]]*\] = \{")
+_NAMES = re.compile(r"^inline constexpr const char\* (k\w+)\[[^\]]*\] = \{")
+_STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
 class Constant:
     def __init__(self, namespace, name, value, is_array=False):
         self.namespace = namespace
         self.name = name  # as in C++, with the k prefix
-        self.value = value  # int, or a list of ints for an array
+        self.value = value  # int, or a list of ints or of texts for an array
         self.is_array = is_array
+
+    @property
+    def is_names(self):
+        """An array of texts: the names of the namespace's codes."""
+        return self.is_array and all(isinstance(v, str) for v in self.value)
 
     @property
     def qualified(self):
@@ -141,14 +150,22 @@ def parse_layout(path=LAYOUT_H):
             if m.group(1) not in OUTER:
                 namespace = None
             continue
-        m = _ARRAY.match(line)
+        m = _ARRAY.match(line) or _NAMES.match(line)
         if m:
             body = line[m.end():]
             while "};" not in body:
                 body += " " + lines[i].strip()
                 i += 1
-            items = body[: body.index("};")].split(",")
-            values = [_evaluate(item, namespace, known) for item in items if item.strip()]
+            body = body[: body.index("};")]
+            if m.re is _NAMES:
+                values = _STRING.findall(body)
+                count = known.get(namespace + "::kCount")
+                if count is not None and len(values) != count:
+                    raise ValueError("%s::%s has %d names for %d codes"
+                                     % (namespace, m.group(1), len(values), count))
+            else:
+                values = [_evaluate(item, namespace, known) for item in body.split(",")
+                          if item.strip()]
             constants.append(Constant(namespace, m.group(1), values, is_array=True))
             continue
         m = _SCALAR.match(line)
@@ -181,7 +198,7 @@ def render(constants):
     namespace = None
     names = set()
     for c in constants:
-        if c.is_array:
+        if c.is_array and not c.is_names:
             continue  # the ladders' rows are the VR_REPL_AGE_* and VR_REPL_REGIME_* constants
         if c.namespace != namespace:
             namespace = c.namespace
@@ -190,7 +207,11 @@ def render(constants):
         if c.mql_name in names:
             raise ValueError("two constants are named " + c.mql_name)
         names.add(c.mql_name)
-        out.append("#define %-40s %d" % (c.mql_name, c.value))
+        if c.is_names:
+            # The names of the codes 0 to COUNT - 1, comma-separated (StringSplit reads them).
+            out.append('#define %-40s "%s"' % (c.mql_name, ",".join(c.value)))
+        else:
+            out.append("#define %-40s %d" % (c.mql_name, c.value))
     out.append("")
     out.append(END)
     return "\n".join(out)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "offline/matching.h"
-#include "utils/sync.h"
+#include "utils/lock.h"
 #include "utils/thread.h"
 
 namespace Offline {

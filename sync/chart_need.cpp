@@ -16,9 +16,6 @@ namespace {
 
 using namespace Engine;
 
-// Line 1 takes this period when its period is 0.
-constexpr int kLine1DefaultPeriod = 8;
-
 struct LineRows {
   int period, method;
 };
@@ -45,7 +42,7 @@ class Need {
     for (int k = 0; k < Layout::kLineCount; ++k) {
       for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
         int period = At(kLineRows[k].period, slot);
-        if (period == 0 && k == 1) period = kLine1DefaultPeriod;
+        if (period == 0 && k == 1) period = Default::kLine1Period;
         if (period <= 0) continue;  // off
         const std::int64_t p = period;
         switch (At(kLineRows[k].method, slot)) {
@@ -93,7 +90,8 @@ class Need {
     Scan(Plain::kBreakoutBars, Layout::kPlainSlot);
     if (symbolRow[SymbolInts::kRegimeFlag] == 1) Scan(Plain::kBreakoutBarsAlt, Layout::kPlainSlot);
     const int m = At(Plain::kExitMethod, Layout::kPlainSlot);
-    if (m >= 1 && m < Layout::kMethodTableSlots && At(MethodTable::kMethodFixed, m) != 1) {
+    if (m >= ExitMethod::kFirstRange && m <= ExitMethod::kLast &&
+        At(MethodTable::kMethodFixed, m) != 1) {
       Scan(MethodTable::kMethodBars, m);
     }
   }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "sync/sync.h"
 
 namespace Sync {

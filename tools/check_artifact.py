@@ -86,7 +86,7 @@ def main(path):
 
     # The bar records as the 32-bit compiler lays them out (the headers also assert them at
     # compile time): the engine's RateInfo and MQL4's MqlRates that VrSync reads.
-    for header, record, size in (("engine/engine.h", "RateInfo", 44), ("sync/sync.h", "MqlRates", 60)):
+    for header, record, size in (("engine/rate_info.h", "RateInfo", 44), ("sync/sync.h", "MqlRates", 60)):
         probe = subprocess.run(
             ["i686-w64-mingw32-g++-posix", "-std=c++17", "-fsyntax-only", "-x", "c++", "-",
              f"-I{ROOT_DIR}"],

@@ -3,7 +3,7 @@
 // after it has been left, so no destructor ever runs under it.
 #pragma once
 
-#include "utils/sync.h"
+#include "utils/lock.h"
 
 namespace Shared {
 

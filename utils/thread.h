@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "utils/handle.h"
+#include "utils/lock.h"
 #include "utils/shared.h"
-#include "utils/sync.h"
 
 namespace Utils {
 

@@ -305,12 +305,25 @@ int    VrPlanTrades(double &orders[],
 #define VR_PRICE_MEDIAN                          4
 #define VR_PRICE_TYPICAL                         5
 #define VR_PRICE_WEIGHTED                        6
+#define VR_PRICE_COUNT                           7
+#define VR_PRICE_NAMES                           "close,open,high,low,median,typical price,weighted close"
 
 // Moving-average method codes.
 #define VR_METHOD_SIMPLE                         0
 #define VR_METHOD_EXPONENTIAL                    1
 #define VR_METHOD_SMOOTHED                       2
 #define VR_METHOD_LINEAR_WEIGHTED                3
+#define VR_METHOD_COUNT                          4
+#define VR_METHOD_NAMES                          "simple,exponential,smoothed,linear-weighted"
+
+// Exit-distance method codes: the ranges of exitMethod.
+#define VR_EXIT_METHOD_NONE                      0
+#define VR_EXIT_METHOD_FIRST_RANGE               1
+#define VR_EXIT_METHOD_FIRST_ROOM                7
+#define VR_EXIT_METHOD_LAST                      11
+
+// What the engine takes where a setting leaves it the choice.
+#define VR_DEFAULT_LINE1_PERIOD                  8
 
 // orderType values of modes 1 to 3.
 #define VR_ORDER_TYPE_BUY                        0

@@ -190,6 +190,8 @@ class Price:
     MEDIAN = 4
     TYPICAL = 5
     WEIGHTED = 6
+    COUNT = 7
+    NAMES = ['close', 'open', 'high', 'low', 'median', 'typical price', 'weighted close']
 
 class Method:
     """Moving-average method codes."""
@@ -198,6 +200,21 @@ class Method:
     EXPONENTIAL = 1
     SMOOTHED = 2
     LINEAR_WEIGHTED = 3
+    COUNT = 4
+    NAMES = ['simple', 'exponential', 'smoothed', 'linear-weighted']
+
+class ExitMethod:
+    """Exit-distance method codes: the ranges of exitMethod."""
+
+    NONE = 0
+    FIRST_RANGE = 1
+    FIRST_ROOM = 7
+    LAST = 11
+
+class Default:
+    """What the engine takes where a setting leaves it the choice."""
+
+    LINE1_PERIOD = 8
 
 class OrderType:
     """orderType values of modes 1 to 3."""

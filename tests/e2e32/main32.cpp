@@ -187,7 +187,7 @@ class DllBuild : public E2E::Build {
   explicit DllBuild(Dll& dll) : m_dll(dll) {}
 
   bool DllMF(const Engine::CallerBlocks& b, int mode, const RateInfo* rates, int rateCount,
-             const Engine::Target& t, double& result, std::string& problem) override {
+             const Engine::CallSelection& t, double& result, std::string& problem) override {
     return m_dll.Call("dllMF",
                       {Arg(mode),
                        Arg(b.settings),

@@ -9,7 +9,7 @@ namespace {
 class LinkedBuild : public E2E::Build {
  public:
   bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates, int rateCount,
-             const Engine::Target& target, double& result, std::string&) override {
+             const Engine::CallSelection& target, double& result, std::string&) override {
     result = Engine::Invoke(blocks, mode, rates, rateCount, target);
     return true;
   }

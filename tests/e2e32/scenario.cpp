@@ -219,7 +219,7 @@ class Recorder {
   // status and a hash of every block. The clock fields differ from run to run: they are checked
   // for a plausible time, then cleared in both builds.
   bool Call(BlockStorage& storage, int mode, const RateInfo* rates, int rateCount,
-            const Target& target, double* answer = nullptr) {
+            const CallSelection& target, double* answer = nullptr) {
     CallerBlocks& b = storage.Blocks();
     double result = 0.0;
     std::string problem;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/engine.h"
 #include "sync/sync.h"
 #include "trading/planner.h"
@@ -24,7 +24,7 @@ class Build {
   // dllMF with the 24 arguments made of `blocks`, the history and `target` (the reserved
   // arguments 0 and an empty text, as Engine::Invoke passes them).
   virtual bool DllMF(const Engine::CallerBlocks& blocks, int mode, const RateInfo* rates,
-                     int rateCount, const Engine::Target& target, double& result,
+                     int rateCount, const Engine::CallSelection& target, double& result,
                      std::string& problem) = 0;
   // The caller protocol's exports with their own arguments; the level arrays and the work blocks
   // (and VrSmallestChart's settings and symbol table) come from `blocks`.

@@ -1,6 +1,6 @@
-// Digests of the bit-identity sequences of bit_identity_test.cpp, one per sequence, recorded from
-// the engine before its hot paths were rewritten (the optimised native and x86-64 Windows builds).
-// Change them only for a deliberate change of an output.
+// The digest of every bit-identity sequence of bit_identity_test.cpp, in order, as the native and
+// the x86-64 Windows builds of the engine give them. Change them only for a deliberate change of an
+// output.
 #pragma once
 
 #include <cstdint>

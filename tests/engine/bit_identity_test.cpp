@@ -1,7 +1,7 @@
 // Bit identity of every output: a fixed set of random call sequences, each hashed after every call
-// (the result and every block, bit for bit), against the digests recorded from the engine before
-// its hot paths were rewritten (bit_identity_digests.h). Any change of one bit of one output in any
-// mode, NaN payloads and signs included, changes the digest of the sequence that produced it.
+// (the result and every block, bit for bit), against the recorded digests of
+// bit_identity_digests.h. Any change of one bit of one output in any mode, NaN payloads and signs
+// included, changes the digest of the sequence that produced it.
 //
 // The sequences cover every mode (4 to 9, above 9 and negative included), every method and price
 // code and invalid ones, periods below, at and above the history length, bars with NaN, infinities,
@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bit_identity_digests.h"
+#include "caller/caller_blocks.h"
 #include "engine/arith.h"
-#include "engine/caller_blocks.h"
 
 namespace EngineTest {
 namespace {
@@ -195,10 +195,10 @@ constexpr SettingRange kSettings[] = {
     {Replicated::kRsi1Period, Kind::kPeriod, 0, 0},
     {Replicated::kRsi1Price, Kind::kReplicated, -1, 8},
     {Replicated::kLine0Period, Kind::kPeriod, 0, 0},
-    {Replicated::kLine0Method, Kind::kReplicated, -1, 5},
+    {Replicated::kLine0Method, Kind::kReplicated, -1, Method::kCount + 1},
     {Replicated::kLine0Price, Kind::kReplicated, -1, 8},
     {Replicated::kLine1Period, Kind::kPeriod, 0, 0},
-    {Replicated::kLine1Method, Kind::kReplicated, -1, 5},
+    {Replicated::kLine1Method, Kind::kReplicated, -1, Method::kCount + 1},
     {Replicated::kLine1Price, Kind::kReplicated, -1, 8},
     {Replicated::kLimitOffset, Kind::kReplicated, -20, 100},
     {Replicated::kBreakoutOffset, Kind::kReplicated, -20, 100},
@@ -348,7 +348,7 @@ std::uint64_t RunSequence(int index) {
 
   BlockStorage storage(kBlockRows, kBlockRows);
   CallerBlocks& b = storage.Blocks();
-  Target target{random.Range(0, kBlockRows - 1), 0, random.Range(0, kBlockRows - 1)};
+  CallSelection target{random.Range(0, kBlockRows - 1), 0, random.Range(0, kBlockRows - 1)};
 
   for (const SettingRange& s : kSettings) SetSetting(b, random, s, total);
   if (random.Chance(2)) {

@@ -196,9 +196,9 @@ struct ExactBlocks {
         lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
         symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
   }
-  Target Targets() const { return {symbolIndex, orderType, orderIndex}; }
-  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Targets()); }
-  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Targets(), n); }
+  CallSelection Selection() const { return {symbolIndex, orderType, orderIndex}; }
+  double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Selection()); }
+  Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Selection(), n); }
   // Every table's bytes, sentinels included; settings first.
   std::string Bytes() const {
     return settings.Bytes() + limitLevels.Bytes() + breakoutLevels.Bytes() + bandLevels.Bytes() +

@@ -45,7 +45,7 @@ inline Blocks LevelBlocks() {
 // The Call that dllMF would build over the blocks `b`, the history and `target`, with copy index
 // `n`.
 inline Call CallOf(const CallerBlocks& b, const RateInfo* rates, int rateCount,
-                   const Target& target, int n) {
+                   const CallSelection& target, int n) {
   return Call{b.settings,
               b.limitLevels,
               b.breakoutLevels,
@@ -72,7 +72,7 @@ inline Call CallOf(const CallerBlocks& b, const RateInfo* rates, int rateCount,
 
 // The Call over the test blocks, with copy index `n`.
 inline Call CallOver(Blocks& b, int n = 1) {
-  return CallOf(b.View(), b.rates.data(), static_cast<int>(b.rates.size()), b.Targets(), n);
+  return CallOf(b.View(), b.rates.data(), static_cast<int>(b.rates.size()), b.Selection(), n);
 }
 
 // Positions that the common steps of every call write (status, clock fields, utcNow).

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "blocks.h"
-#include "engine/lines.h"
-#include "engine/price.h"
+#include "engine/layout.h"
+#include "engine_parts.h"
 
 namespace EngineTest {
 

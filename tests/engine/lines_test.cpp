@@ -215,16 +215,15 @@ TEST(ComputeLine, SmoothedPassStartingAmongUnstoredShiftsStartsFromTheSeed) {
   EXPECT_EQ(line[298], (rates[1000 - 1 - 298].close + 13.0 * 2.0) / 14);
 }
 
-TEST(ComputeLine, PriceCodeSevenGivesZerosAndMethodFourNothing) {
+TEST(ComputeLine, PriceCodeSevenGivesZerosAndACodeWithoutMethodNothing) {
   const std::vector<RateInfo> rates = MakeHistory(80, 10);
-  for (int method :
-       {Method::kSimple, Method::kExponential, Method::kSmoothed, Method::kLinearWeighted}) {
+  for (int method = 0; method < Method::kCount; ++method) {
     Row line;
     ComputeLine(line.data(), 0, 6, method, 7, rates.data(), 80, 0);
     for (int i = 0; i < 80; ++i) EXPECT_EQ(line[i], 0.0) << method << " " << i;
     EXPECT_EQ(line[80], kSentinel);
   }
-  for (int method : {4, -1, INT_MIN}) {
+  for (int method : {Method::kCount, -1, INT_MIN}) {
     Row line;
     ComputeLine(line.data(), 0, 6, method, Price::kClose, rates.data(), 80, 0);
     EXPECT_EQ(line.block, Row().block) << method;
@@ -378,7 +377,7 @@ void FillRamp(Blocks& b) {
 }
 
 TEST(UpdateLines, NewBarsMoveTheFiftyNewestValues) {
-  // Method 4 computes nothing, so what mode 0 leaves is the shift alone.
+  // A code without a method computes nothing, so what mode 0 leaves is the shift alone.
   struct Case {
     int marker;  // with 100 bars, 98 - marker new bars
     int moved;   // how far the values moved
@@ -387,8 +386,8 @@ TEST(UpdateLines, NewBarsMoveTheFiftyNewestValues) {
                         {48, 50}, {0, 50}, {99, 0}, {INT_MAX, 0}};
   for (const Case& c : cases) {
     Blocks b = Mode0Blocks(MakeHistory(100, 15));
-    SetLine(b, 0, 10, 4, Price::kClose);
-    SetLine(b, 1, 10, 4, Price::kClose);
+    SetLine(b, 0, 10, Method::kCount, Price::kClose);
+    SetLine(b, 1, 10, Method::kCount, Price::kClose);
     FillRamp(b);
     b.engineState = {0, 0, c.marker, c.marker};
     b.Run(0);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "line_fixtures.h"
 
@@ -22,8 +23,9 @@ int ExpectedMarker(int period, int rateCount, int previous) {
 TEST(Mode0Extremes, EveryMarkerPeriodMethodAndPriceCodeStaysInBounds) {
   const int counts[] = {1, 2, 3, 31, 301, 420};
   const int periods[] = {INT_MIN, -1, 1, 2, 3, 30, 299, 300, 419, INT_MAX};
-  const int methods[] = {Method::kSimple, Method::kExponential, Method::kSmoothed,
-                         Method::kLinearWeighted, 4};
+  // Every method code, and the first code without a method.
+  std::vector<int> methods;
+  for (int method = 0; method <= Method::kCount; ++method) methods.push_back(method);
   const int codes[] = {Price::kClose, Price::kWeighted, 7, -1};
   for (int count : counts) {
     const std::vector<RateInfo> walk = MixedWalk(count, 50 + count);

@@ -1,5 +1,5 @@
-// Mode 0 takes the moving-average lines' steps in rounds beside the RSI smoothing. Its outputs must
-// be those of the lines, the channel and the RSI lines updated one after the other.
+// Mode 0 steps the moving-average lines and the RSI lines in shared rounds (update.cpp). Its
+// outputs must be those of the lines, the channel and the RSI lines updated one after the other.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "engine/channel.h"
-#include "engine/lines.h"
-#include "engine/rsi.h"
+#include "engine_parts.h"
 #include "levels_fixture.h"
 #include "line_fixtures.h"
 

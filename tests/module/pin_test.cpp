@@ -39,7 +39,7 @@ class Pinning : public ::testing::Test {
 TEST_F(Pinning, UnknownModuleShowsTheNameLookupBoxThenTheLoadBox) {
   // No module is mapped here: the name lookup fails and the load of the empty name fails in turn.
   auto* const unknown = reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(0x7F120000));
-  Utils::PinModule(unknown);
+  Module::PinModule(unknown);
 
   const std::vector<Box> boxes = m_watcher.Boxes();
   ASSERT_EQ(boxes.size(), 2u);

@@ -1,8 +1,8 @@
 // The engine fed through the protocol from a chart capped at N bars (the terminal's "Max bars in
 // chart": the history passed never holds more than the newest N bars) gives, tick by tick and bit
-// for bit, the levels of the uncapped feed. Fed the old way (the capped history passed by its count
-// alone) the lines drift; a history that changes under the caller restarts the engine, and the
-// levels are then those of a caller that attached at that moment.
+// for bit, the levels of the uncapped feed. Fed by count alone (the capped history passed with its
+// count, no protocol) the lines drift; a history that changes under the caller restarts the engine,
+// and the levels are then those of a caller that attached at that moment.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "feed.h"
 #include "support.h"
@@ -52,7 +52,7 @@ class Terminal {
 
 class CappedFeed : public ::testing::TestWithParam<int> {};
 
-TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
+TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheCountAloneDrifts) {
   const int method = GetParam();
   Terminal terminal(11 + static_cast<unsigned>(method));
   Feed uncapped(method), capped(method), byCount(method);
@@ -79,7 +79,7 @@ TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
         ++mismatches;
       }
 
-      // The old way: the capped history passed with its count only.
+      // By count alone: the capped history passed with its count only.
       const std::vector<double> old = byCount.Tick(oldest, shown);
       const double difference = LargestDifference(old, reference);
       if (difference > 1e-6) ++driftingTicks;
@@ -91,11 +91,13 @@ TEST_P(CappedFeed, GivesTheUncappedLevelsBitForBitWhileTheOldWayDrifts) {
     }
   }
   EXPECT_EQ(mismatches, 0) << "first at bar " << firstMismatch;
-  // Once the cap is reached the old way shifts nothing on a new bar: its levels leave the truth.
+  // Once the cap is reached the count alone shifts nothing on a new bar: its levels leave the
+  // truth.
   EXPECT_GT(driftingTicks, (kBars - kCap) / 2) << "largest difference " << drift;
   EXPECT_GT(drift, 1e-3);
   std::printf(
-      "method %d: capped feed equal on all %d ticks; the old way drifts on %d ticks: any level by "
+      "method %d: capped feed equal on all %d ticks; by count alone it drifts on %d ticks: any "
+      "level by "
       "up to %g, line 0 at shift 1 by up to %g, RSI 0 at shift 1 by up to %g\n",
       method, 2 * (kBars - 1), driftingTicks, drift, lineDrift, rsiDrift);
 }
@@ -164,13 +166,14 @@ TEST_P(ChangedHistory, RestartsTheEngineAndTheLevelsRecover) {
   }
   EXPECT_EQ(follower.BlockAt(Sync::Block::kRestarts), 2);
   EXPECT_EQ(unequalToLate, 0);
-  // The old way takes the loaded bars for new ones and shifts its lines by them.
+  // By count alone the engine takes the loaded bars for new ones and shifts its lines by them.
   EXPECT_GT(oldWayError, 1e-4);
   // 500 bars after the restart the followed levels agree with those of the whole history. The
   // slowest to forget where it started is the smoothed line of period 50 (49/50 per bar).
   EXPECT_LT(finalDifference, 1e-8);
-  std::printf("method %d: restarted at bar %d, equal to a fresh caller since; old way off by %g\n",
-              method, kBackfill, oldWayError);
+  std::printf(
+      "method %d: restarted at bar %d, equal to a fresh caller since; by count alone off by %g\n",
+      method, kBackfill, oldWayError);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, ChangedHistory, kMethods, MethodName);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api.h"
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "support.h"
 #include "sync/follower.h"

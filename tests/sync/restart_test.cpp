@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "feed.h"
 #include "support.h"

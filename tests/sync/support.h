@@ -6,8 +6,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/caller_blocks.h"
-#include "engine/engine.h"
+#include "bar_history.h"
+#include "caller/caller_blocks.h"
+#include "engine/rate_info.h"
 #include "sync/sync.h"
 
 namespace SyncTest {
@@ -15,8 +16,13 @@ namespace SyncTest {
 inline constexpr int kFirstTime = 1672617600;  // 2023-01-02 00:00 UTC
 inline constexpr int kHour = 3600;
 
-// A deterministic EURUSD-like random walk of `bars` hourly bars, oldest first.
-std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime = kFirstTime);
+// The tests' bar history (bar_history.h) of `bars` hourly bars from `firstTime`, oldest first.
+inline std::vector<RateInfo> MakeHistory(int bars, unsigned seed, int firstTime = kFirstTime) {
+  TestData::HistoryShape shape;
+  shape.firstTime = firstTime;
+  shape.barSeconds = kHour;
+  return TestData::MakeHistory(bars, seed, shape);
+}
 
 // A full set of settings: both lines with `method` (periods 20 and 50, close and typical price),
 // both RSI lines, limit and breakout channels with offsets, pending offsets, and exit method 3 with

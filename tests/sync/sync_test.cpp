@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api.h"
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "support.h"
 

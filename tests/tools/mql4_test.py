@@ -261,9 +261,34 @@ class GeneratedConstants(unittest.TestCase):
             if not c.is_array:
                 self.assertEqual(defines.get(c.mql_name), c.value, c.qualified)
 
+    def test_every_code_name_of_the_engine_is_in_the_include(self):
+        texts = dict(re.findall(r'#define\s+(\w+)\s+"([^"]*)"', read(INCLUDE)))
+        names = [c for c in generate_constants.parse_layout() if c.is_names]
+        self.assertEqual(sorted(c.qualified for c in names), ["Method::kNames", "Price::kNames"])
+        for c in names:
+            count = next(k.value for k in generate_constants.parse_layout()
+                         if k.namespace == c.namespace and k.name == "kCount")
+            self.assertEqual(len(c.value), count, c.qualified)
+            self.assertEqual(texts.get(c.mql_name, "").split(","), c.value, c.qualified)
+
+    def test_a_names_list_that_misses_a_code_is_an_error(self):
+        text = read(generate_constants.LAYOUT_H)
+        last_name = re.compile(r',\s*"[^"]*"\s*\}').search(text, text.index("namespace Method {"))
+        count = next(c.value for c in generate_constants.parse_layout()
+                     if c.qualified == "Method::kCount")
+        copy = with_change(generate_constants.LAYOUT_H, last_name.group(0), "}")
+        try:
+            with self.assertRaisesRegex(ValueError, "Method::kNames has %d names for %d codes"
+                                        % (count - 1, count)):
+                generate_constants.parse_layout(copy)
+        finally:
+            os.remove(copy)
+
     def test_check_notices_a_moved_position_in_either_header(self):
         for option, path, old, new in (
                 ("--layout", generate_constants.LAYOUT_H, "kLine0Period = 5;", "kLine0Period = 95;"),
+                ("--layout", generate_constants.LAYOUT_H, '"linear-weighted"', '"weighted"'),
+                ("--layout", generate_constants.LAYOUT_H, "kLine1Period = 8;", "kLine1Period = 9;"),
                 ("--sync", generate_constants.SYNC_H, "kWanted = 5;", "kWanted = 15;"),
                 ("--trading", generate_constants.TRADING_H, "kResult = 8;", "kResult = 18;")):
             copy = with_change(path, old, new)

@@ -477,14 +477,27 @@ class SettingNames(unittest.TestCase):
         self.assertRegex(out, r"\ndistanceScale +symbolInt 46 +points +1 or more +1 +price points "
                               r"per distance unit")
         self.assertRegex(out, r"\npointSize +symbolReal 12 +price +1e-10 to 10000 +required +")
-        # The codes with the words of the chart's caption.
-        self.assertRegex(out, r"\nline1Price +replicated 90 +code +0 to 6 +0 +0 close, 1 open, "
-                              r"2 high, 3 low, 4 median, 5 typical price, 6 weighted close\n")
-        self.assertRegex(out, r"\nline0Method +replicated 6 +code +0 to 3 +0 +averaging method "
-                              r"of line 0: 0 simple, 1 exponential, 2 smoothed, 3 linear-weighted\n")
-        self.assertRegex(out, r"\nexitMethod +plain 4 +code +0 to 11 +0 +exit-distance method m: 0 "
-                              r"the lower bound alone, 1 to 6 a share of the recent range, 7 to 11 ")
-        self.assertRegex(out, r"\nline1Period +replicated 87 +bars +1 or more; 0: 8 ")
+        # The codes with the engine's names for them (the words of the chart's caption), its exit
+        # method ranges and its default period.
+        engine = {c.qualified: c.value for c in generate_constants.parse_layout()}
+
+        def codes(namespace):
+            names = engine[namespace + "::kNames"]
+            return ("0 to %d" % (len(names) - 1),
+                    ", ".join("%d %s" % (code, name) for code, name in enumerate(names)))
+
+        price_range, prices = codes("Price")
+        self.assertRegex(out, r"\nline1Price +replicated 90 +code +%s +0 +%s\n"
+                         % (price_range, re.escape(prices)))
+        method_range, methods = codes("Method")
+        self.assertRegex(out, r"\nline0Method +replicated 6 +code +%s +0 +averaging method "
+                              r"of line 0: %s\n" % (method_range, re.escape(methods)))
+        first_room, last = engine["ExitMethod::kFirstRoom"], engine["ExitMethod::kLast"]
+        self.assertRegex(out, r"\nexitMethod +plain 4 +code +0 to %d +0 +exit-distance method m: 0 "
+                              r"the lower bound alone, 1 to %d a share of the recent range, %d to %d "
+                         % (last, first_room - 1, first_room, last))
+        self.assertRegex(out, r"\nline1Period +replicated 87 +bars +1 or more; 0: %d "
+                         % engine["Default::kLine1Period"])
         self.assertRegex(out, r"\nageLevels +plain 18 +levels +0 to 5 ")
 
 

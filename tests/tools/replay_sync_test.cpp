@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bar_history.h"
+#include "caller_settings.h"
 #include "engine/layout.h"
 #include "replay_error.h"
 #include "settings.h"
@@ -23,44 +26,31 @@ namespace {
 
 using namespace Engine;
 
-// A EURUSD-like random walk of `count` hourly bars with five-digit prices, oldest first.
+// The tests' bar history (bar_history.h) of `count` hourly bars, wide enough for signals and exits.
 std::vector<RateInfo> Walk(int count, unsigned seed) {
-  unsigned state = seed;
-  const auto uniform = [&state] {  // -0.5 to 0.5
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
-  };
-  const auto round5 = [](double v) { return std::round(v * 1e5) / 1e5; };
-  std::vector<RateInfo> bars;
-  double price = 1.1;
-  for (int i = 0; i < count; ++i) {
-    RateInfo b{};
-    b.time = 1672617600 + 3600 * i;
-    b.open = round5(price);
-    b.close = round5(price + 0.002 * uniform());
-    b.high = std::max(+b.open, +b.close) + round5(0.0008 * (uniform() + 0.5));
-    b.low = std::min(+b.open, +b.close) - round5(0.0008 * (uniform() + 0.5));
-    b.volume = 10;
-    bars.push_back(b);
-    price = b.close;
-  }
-  return bars;
+  return TestData::MakeHistory(count, seed, TestData::WideHourly());
 }
 
 // Every level on: both lines with averaging method `method` (20 bars of the close, 50 of the
 // typical price), both RSI lines, the channels, pending offsets and exit method 3. `changes`
 // (`name = value` lines) replace or add settings.
 Replay::Settings SettingsFor(int method, const std::string& changes = "") {
-  const std::string m = std::to_string(method);
-  const std::string text =
-      "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 20\nline0Method = " + m +
-      "\nline0LowerDistance = 15\nline0UpperDistance = 15\nline1Period = 50\nline1Method = " + m +
-      "\nline1Price = 5\nline1LowerDistance = 30\nline1UpperDistance = 30\nrsi0Period = 14\n"
-      "rsi0Threshold = 30\nrsi1Period = 21\nrsi1Threshold = 25\nlimitLowBars = 24\n"
-      "limitHighBars = 24\nlimitOffset = 2\nbreakoutBars = 48\nbuyEntryPoints = 3\n"
-      "sellEntryPoints = 3\nbuyLimitOffset = 2\nsellLimitOffset = 2\nexitMethod = 3\n"
-      "methodBars[3] = 24\nmethodPercent[3] = 60\nexitMinPoints = 15\nexitMaxPoints = 80\n";
-  std::istringstream in(ReplayTest::WithChanges(text, changes));
+  TestData::CallerSettings s = TestData::AllOff();
+  s.lines[0] = {20, method, Price::kClose, 15, 15};
+  s.lines[1] = {50, method, Price::kTypical, 30, 30};
+  s.rsi[0] = {14, Price::kClose, 30};
+  s.rsi[1] = {21, Price::kClose, 25};
+  s.limitLowBars = s.limitHighBars = 24;
+  s.limitOffset = 2;
+  s.breakoutBars = 48;
+  s.buyEntryPoints = s.sellEntryPoints = 3;
+  s.buyLimitOffset = s.sellLimitOffset = 2;
+  s.exitMethod = 3;
+  s.methodBars = 24;
+  s.methodPercent = 60;
+  s.exitMinPoints = 15;
+  s.exitMaxPoints = 80;
+  std::istringstream in(ReplayTest::WithChanges(TestData::SettingsText(s), changes));
   return Replay::ReadSettings(in, "test.settings");
 }
 
@@ -149,23 +139,48 @@ Comparison Compare(const Replay::ReplayResult& a, const Replay::ReplayResult& b,
   return c;
 }
 
+// A stand-in for VrSyncRates that hands the engine the chart as it is, by its count, as a caller
+// without the protocol does: it asks for every bar of the chart and the room for them, and never
+// touches the engine's markers. Right on a chart that only grows; on a capped chart the lines
+// drift.
+int VALDREM_STDCALL CountOnlySync(int* block, RateInfo* rates, int capacity, const RateInfo* fresh,
+                                  int freshCount, int chartBars, int, const char*, int, double*,
+                                  double*, double*, double*, double*, double*, double*, double*,
+                                  int*) {
+  block[Sync::Block::kRestarted] = 0;
+  if (freshCount < chartBars || capacity < chartBars) {
+    block[Sync::Block::kWanted] = chartBars;
+    return freshCount < chartBars ? Sync::Result::kNeedBars : Sync::Result::kNeedRoom;
+  }
+  std::copy(fresh, fresh + chartBars, rates);
+  block[Sync::Block::kCount] = chartBars;
+  return Sync::Result::kInStep;
+}
+
+// The replay through the protocol, or with `sync` in its place.
 Replay::ReplayResult Replayed(const std::vector<RateInfo>& history,
                               const Replay::Settings& settings, int maxBars,
-                              Replay::EngineFeed feed = Replay::EngineFeed::kProtocol) {
+                              Sync::Follower<RateInfo>::Function sync = nullptr) {
   Replay::ReplayOptions options;
   options.maxBars = maxBars;
-  options.feed = feed;
+  options.sync = sync;
   return Replay::Run(history, settings, options);
 }
 
-const char* const kMethodNames[] = {"Simple", "Exponential", "Smoothed", "LinearWeighted"};
-
+// The engine's name of a method code as a test name: "linear-weighted" -> "LinearWeighted".
 std::string MethodName(const ::testing::TestParamInfo<int>& info) {
-  return kMethodNames[info.param];
+  std::string name;
+  bool wordStart = true;
+  for (const char* c = Method::kNames[info.param]; *c != '\0'; ++c) {
+    const bool letter = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+    if (letter)
+      name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    wordStart = !letter;
+  }
+  return name;
 }
 
-const auto kMethods = ::testing::Values(Method::kSimple, Method::kExponential, Method::kSmoothed,
-                                        Method::kLinearWeighted);
+const auto kMethods = ::testing::Range(0, Method::kCount);
 
 constexpr int kBars = 1500;
 
@@ -200,24 +215,24 @@ TEST_P(ReplayCappedChart, GivesTheUncappedTableBitForBit) {
     std::printf(
         "%s: a chart of %d bars gives the table of the whole history on all %d bars (%d "
         "after the cap was reached), with %zu trades\n",
-        kMethodNames[method], cap, c.rows, kBars - cap, capped.trades.size());
+        Method::kNames[method], cap, c.rows, kBars - cap, capped.trades.size());
   }
 }
 
-// The comparison above can fail: the same capped chart passed by its count alone, as callers did
-// before the protocol, gives the right table until the cap is reached and drifts after it. On a
-// chart that only grows the old way is right, bit for bit.
+// The comparison above can fail: the same capped chart passed by its count alone, as a caller
+// without the protocol passes it, gives the right table until the cap is reached and drifts after
+// it. On a chart that only grows the count alone is right, bit for bit.
 TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
   const int method = GetParam();
   const auto history = Walk(kBars, 11 + static_cast<unsigned>(method));
   const auto settings = SettingsFor(method);
   const auto uncapped = Replayed(history, settings, 0);
   const Comparison growing =
-      Compare(Replayed(history, settings, 0, Replay::EngineFeed::kCountOnly), uncapped, 0, 0, true);
+      Compare(Replayed(history, settings, 0, &CountOnlySync), uncapped, 0, 0, true);
   EXPECT_EQ(growing.unequal, 0) << "first at bar " << growing.firstUnequal;
 
   constexpr int kCap = Layout::kLineLength;
-  const auto byCount = Replayed(history, settings, kCap, Replay::EngineFeed::kCountOnly);
+  const auto byCount = Replayed(history, settings, kCap, &CountOnlySync);
   EXPECT_EQ(Compare(byCount, uncapped, 0, 0, true).firstUnequal, kCap);
   const Comparison drift = Compare(byCount, uncapped, kCap, 0, false);
   EXPECT_GT(drift.unequal, drift.rows * 9 / 10);
@@ -225,7 +240,7 @@ TEST_P(ReplayCappedChart, FedByItsCountAloneTheCappedChartDrifts) {
   std::printf(
       "%s: fed by its count alone, a chart of %d bars leaves the table of the whole "
       "history on %d of the %d bars after the cap, first in %s, by up to %g\n",
-      kMethodNames[method], kCap, drift.unequal, drift.rows, drift.column.c_str(),
+      Method::kNames[method], kCap, drift.unequal, drift.rows, drift.column.c_str(),
       drift.largestDifference);
 }
 
@@ -289,14 +304,14 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   constexpr int kMissing = 100, kAfter = 150, kRestart = kMissing + kAfter;
   const auto history = Walk(2000, 23 + static_cast<unsigned>(method));
   const auto settings = SettingsFor(method);
-  const auto run = [&](int missing, int after, Replay::EngineFeed feed) {
+  const auto run = [&](int missing, int after, Sync::Follower<RateInfo>::Function sync) {
     Replay::ReplayOptions options;
     options.backfillBars = missing;
     options.backfillAfter = after;
-    options.feed = feed;
+    options.sync = sync;
     return Replay::Run(history, settings, options);
   };
-  const auto backfilled = run(kMissing, kAfter, Replay::EngineFeed::kProtocol);
+  const auto backfilled = run(kMissing, kAfter, nullptr);
   ASSERT_EQ(backfilled.bars.size(), history.size() - kMissing);
   EXPECT_EQ(+backfilled.bars[0].bar.time, +history[kMissing].time);
   ASSERT_EQ(backfilled.loads.size(), 2u);
@@ -307,28 +322,28 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   EXPECT_EQ(backfilled.loads[1].chartBars, kRestart + 1);
 
   // A run that started on the restart's bar with the whole history before it.
-  const auto late = run(kRestart, 0, Replay::EngineFeed::kProtocol);
+  const auto late = run(kRestart, 0, nullptr);
   ASSERT_EQ(late.loads.size(), 1u);
   const Comparison sinceRestart = Compare(backfilled, late, kAfter, -kAfter, false);
   EXPECT_EQ(sinceRestart.rows, static_cast<int>(history.size()) - kRestart);
   EXPECT_EQ(sinceRestart.unequal, 0)
       << "first at bar " << sinceRestart.firstUnequal << ", column " << sinceRestart.column;
 
-  const auto whole = run(0, 0, Replay::EngineFeed::kProtocol);
+  const auto whole = run(0, 0, nullptr);
   // Before the older bars came the lines had started from the chart's oldest bar: not the levels
   // of the whole history, and not for a while after the restart either.
   EXPECT_GT(Compare(backfilled, whole, kAfter - 1, kMissing, false).largestDifference, 1e-6);
   const Comparison recovered = Compare(backfilled, whole, kAfter + 500, kMissing, false);
   EXPECT_LT(recovered.largestDifference, 1e-8);
 
-  const auto byCount = run(kMissing, kAfter, Replay::EngineFeed::kCountOnly);
+  const auto byCount = run(kMissing, kAfter, &CountOnlySync);
   const Comparison old = Compare(byCount, late, kAfter, -kAfter, false);
   EXPECT_GT(old.unequal, 0);
   std::printf(
       "%s: restarted on bar %d of the run (%d bars on the chart), equal to a run that "
       "started there on all %d bars since, within %g of the whole history's from 500 bars "
       "later; fed by count, %d of them differ\n",
-      kMethodNames[method], kAfter, backfilled.loads[1].chartBars, sinceRestart.rows,
+      Method::kNames[method], kAfter, backfilled.loads[1].chartBars, sinceRestart.rows,
       recovered.largestDifference, old.unequal);
 }
 

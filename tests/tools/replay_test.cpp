@@ -14,7 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "bar_history.h"
+#include "caller/caller_blocks.h"
+#include "caller_settings.h"
 #include "engine/layout.h"
 #include "history.h"
 #include "line_reader.h"
@@ -472,38 +474,30 @@ TEST(ReplayTicks, WalkOpenLowHighCloseOnARisingBar) {
   for (const auto& t : Replay::Ticks(flat, 5)) EXPECT_EQ(t.price, 1.0);
 }
 
-// A history with swings wide enough for signals and exits.
-std::vector<RateInfo> Swings(int count) {
-  std::vector<RateInfo> bars;
-  double price = 1.1;
-  for (int i = 0; i < count; ++i) {
-    const double next = 1.1 + 0.004 * std::sin(i / 9.0) + 0.0015 * std::sin(i / 2.3);
-    RateInfo b{};
-    b.time = 1672617600 + i * 3600;
-    b.open = price;
-    b.close = next;
-    b.high = std::max(price, next) + 0.0003;
-    b.low = std::min(price, next) - 0.0003;
-    bars.push_back(b);
-    price = next;
-  }
-  return bars;
+// The tests' bar history (bar_history.h) of `count` hourly bars, wide enough for signals and exits.
+std::vector<RateInfo> Walk(int count) {
+  return TestData::MakeHistory(count, 3, TestData::WideHourly());
 }
 
 // Settings that switch everything on. `changes` (`name = value` lines) replace or add settings.
 Replay::Settings SampleSettings(const std::string& changes = "") {
-  const std::string text =
-      "pointSize = 0.00001\ndistanceScale = 10\nline0Period = 10\nline0Method = 0\n"
-      "line0LowerDistance = 5\nline0UpperDistance = 5\nline1Period = 20\nline1Method = 0\n"
-      "line1LowerDistance = 10\nline1UpperDistance = 10\nrsi0Period = 14\nrsi0Threshold = 30\n"
-      "rsi1Period = 14\nrsi1Threshold = 30\nlimitLowBars = 12\nlimitHighBars = 12\n"
-      "breakoutBars = 12\nbuyEntryPoints = 1\nsellEntryPoints = 1\nexitMethod = 3\n"
-      "methodBars[3] = 12\nmethodPercent[3] = 50\nexitMinPoints = 5\nexitMaxPoints = 40\n";
-  return SettingsFrom(ReplayTest::WithChanges(text, changes));
+  TestData::CallerSettings s = TestData::AllOff();
+  s.lines[0] = {10, Method::kSimple, Price::kClose, 5, 5};
+  s.lines[1] = {20, Method::kSimple, Price::kClose, 10, 10};
+  s.rsi[0] = {14, Price::kClose, 30};
+  s.rsi[1] = {14, Price::kClose, 30};
+  s.limitLowBars = s.limitHighBars = s.breakoutBars = 12;
+  s.buyEntryPoints = s.sellEntryPoints = 1;
+  s.exitMethod = 3;
+  s.methodBars = 12;
+  s.methodPercent = 50;
+  s.exitMinPoints = 5;
+  s.exitMaxPoints = 40;
+  return SettingsFrom(ReplayTest::WithChanges(TestData::SettingsText(s), changes));
 }
 
 TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
-  const auto history = Swings(120);
+  const auto history = Walk(120);
   Replay::ReplayOptions options;
   options.ticksPerBar = 5;
   std::size_t lastProgress = 0;
@@ -527,7 +521,7 @@ TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
 TEST(ReplayRun, LastBarLevelsAreThoseOfTheWholeHistory) {
   // After the last tick of the last bar the engine has seen exactly the history: one mode-0 call
   // on fresh blocks over the same bars gives the same channel levels and simple-average bands.
-  const auto history = Swings(150);
+  const auto history = Walk(150);
   const auto settings = SampleSettings();
   const auto result = Replay::Run(history, settings, Replay::ReplayOptions{});
   BlockStorage fresh;
@@ -548,7 +542,7 @@ TEST(ReplayRun, LastBarLevelsAreThoseOfTheWholeHistory) {
 // The replay's orders are the sample's trading: limit orders of the trade planner, filled after
 // the warm-up, one side at a time, each closed at its take profit or its stop loss.
 TEST(ReplayRun, OrdersAreTheSampleTradingAtThePendingPrices) {
-  const auto history = Swings(400);
+  const auto history = Walk(400);
   const auto result = Replay::Run(history, SampleSettings(), Replay::ReplayOptions{});
   ASSERT_FALSE(result.trades.empty());
   EXPECT_GE(result.requests[Trading::RequestKind::kSend],
@@ -583,7 +577,7 @@ TEST(ReplayRun, OrdersAreTheSampleTradingAtThePendingPrices) {
 // Orders wait for status 0 and for what their exit level reads: the bars that the channel and the
 // exit method scan, the breakout levels and the levels of RSI line 0.
 TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
-  const auto history = Swings(400);
+  const auto history = Walk(400);
   const struct {
     std::string settings;  // added to the sample settings, replacing what they set
     int warmUpBars;
@@ -621,7 +615,7 @@ TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
 
 // What a warning says the engine does with a value is what the replay sees it do.
 TEST(ReplaySettings, WarningsSayWhatTheEngineDoes) {
-  const auto history = Swings(200);
+  const auto history = Walk(200);
   using Record = Replay::BarRecord;
   const auto all = [](const Replay::ReplayResult& r, auto holds) {
     return std::all_of(r.bars.begin(), r.bars.end(), holds);
@@ -830,7 +824,7 @@ TEST(ReplayTrades, FiguresWithoutLossesOrWins) {
 
 // --precision full: every number of the table reads back as the double the replay recorded.
 TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
-  const auto result = Replay::Run(Swings(120), SampleSettings(), Replay::ReplayOptions{});
+  const auto result = Replay::Run(Walk(120), SampleSettings(), Replay::ReplayOptions{});
   std::ostringstream full, rounded;
   Replay::WriteBarsCsv(full, result, Replay::NumberFormat{5, true});
   Replay::WriteBarsCsv(rounded, result, Replay::NumberFormat{5, false});

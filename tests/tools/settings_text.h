@@ -11,8 +11,11 @@ namespace ReplayTest {
 inline std::string WithChanges(std::string text, const std::string& changes) {
   std::istringstream lines(changes);
   for (std::string line; std::getline(lines, line);) {
+    // Searched after a line break, the first line of `text` included.
+    text.insert(0, "\n");
     const std::size_t at = text.find("\n" + line.substr(0, line.find(" =")) + " =");
     if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+    text.erase(0, 1);
     text += line + "\n";
   }
   return text;

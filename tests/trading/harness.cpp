@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "caller_settings.h"
 #include "engine/layout.h"
 
 namespace TradingTest {
@@ -127,36 +128,22 @@ std::string Figures::Describe() const {
 
 EngineLevels::EngineLevels(const SymbolKind& kind) : m_kind(kind) {
   using namespace Engine;
-  CallerBlocks& b = m_storage.Blocks();
   // The sample expert advisor's settings (VrSampleSettings).
-  b.SetReplicated(Replicated::kLine0Period, 20);
-  b.SetReplicated(Replicated::kLine0Method, Method::kExponential);
-  b.SetReplicated(Replicated::kLine0Price, Price::kClose);
-  b.SetReplicated(Replicated::kLine1Period, 50);
-  b.SetReplicated(Replicated::kLine1Method, Method::kSimple);
-  b.SetReplicated(Replicated::kLine1Price, Price::kTypical);
-  for (int row : {Plain::kLine0LowerDistance, Plain::kLine0UpperDistance,
-                  Plain::kLine1LowerDistance, Plain::kLine1UpperDistance}) {
-    b.SetPlain(row, 25);
-  }
-  b.SetReplicated(Replicated::kRsi0Period, 14);
-  b.SetReplicated(Replicated::kRsi0Price, Price::kClose);
-  b.SetReplicated(Replicated::kRsi1Period, 14);
-  b.SetReplicated(Replicated::kRsi1Price, Price::kClose);
-  b.SetPlain(Plain::kRsi0Threshold, 30);
-  b.SetPlain(Plain::kRsi1Threshold, 30);
-  b.SetPlain(Plain::kLimitLowBars, 24);
-  b.SetPlain(Plain::kLimitHighBars, 24);
-  b.SetPlain(Plain::kBreakoutBars, 24);
-  b.SetPlain(Plain::kBuyEntryPoints, 5);
-  b.SetPlain(Plain::kSellEntryPoints, 5);
-  b.SetPlain(Plain::kExitMinPoints, 10);
-  b.SetPlain(Plain::kExitMaxPoints, 60);
-  b.SetPlain(Plain::kExitMethod, 3);
-  b.Setting(MethodTable::kMethodBars, 3) = 24;
-  b.Setting(MethodTable::kMethodPercent, 3) = 50;
-  b.SymbolInt(0, SymbolInts::kDistanceScale) = kind.distanceScale;
-  b.SymbolReal(0, SymbolReals::kPointSize) = kind.rules.point;
+  TestData::CallerSettings s = TestData::AllOff();
+  s.lines[0] = {20, Method::kExponential, Price::kClose, 25, 25};
+  s.lines[1] = {50, Method::kSimple, Price::kTypical, 25, 25};
+  s.rsi[0] = {14, Price::kClose, 30};
+  s.rsi[1] = {14, Price::kClose, 30};
+  s.limitLowBars = s.limitHighBars = s.breakoutBars = 24;
+  s.buyEntryPoints = s.sellEntryPoints = 5;
+  s.exitMinPoints = 10;
+  s.exitMaxPoints = 60;
+  s.exitMethod = 3;
+  s.methodBars = 24;
+  s.methodPercent = 50;
+  s.distanceScale = kind.distanceScale;
+  s.pointSize = kind.rules.point;
+  TestData::Apply(s, m_storage.Blocks());
 }
 
 void EngineLevels::Tick(bool newBar, std::int32_t time, double price) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "trade_server/server.h"
 #include "trading/planner.h"
 

@@ -17,7 +17,7 @@
 #include "helpers.h"
 #include "utils/error.h"
 #include "utils/handle.h"
-#include "utils/sync.h"
+#include "utils/lock.h"
 
 namespace {
 

@@ -140,7 +140,7 @@ CaptionLine Line(const Settings& s, int k) {
     line.text = "Line 0: off";
     return line;
   }
-  const int bars = k == 1 && period == 0 ? kLine1DefaultPeriod : period;
+  const int bars = k == 1 && period == 0 ? Default::kLine1Period : period;
   line.text = "Line " + Str(k) + ": " + Average(method, price) + " over " + Str(bars) + " bars" +
               (bars != period ? " (a period of 0)" : "") + ", " + Bands(lower, upper);
   return line;
@@ -207,15 +207,16 @@ CaptionLine Exit(const Settings& s) {
   CaptionLine line;
   line.names = Names(s, {"exitMethod"});
   std::string base;
-  if (m < 1 || m > kLastExitMethod) {
-    base = m == 0 ? "no base distance" : "no base distance (method " + Str(m) + " has no meaning)";
+  if (m < ExitMethod::kFirstRange || m > ExitMethod::kLast) {
+    base = m == ExitMethod::kNone ? "no base distance"
+                                  : "no base distance (method " + Str(m) + " has no meaning)";
   } else if (Value(s, "methodFixed", m) == 1) {
     base = "the order's own distance";
     line.names += ", " + Names(s, {"methodFixed"}, m);
   } else {
     base = Str(Value(s, "methodPercent", m)) + "% of " +
-           (m < kFirstRoomMethod ? std::string("the range")
-                                 : std::string("the room from the price to the extreme")) +
+           (m < ExitMethod::kFirstRoom ? std::string("the range")
+                                       : std::string("the room from the price to the extreme")) +
            " of the last " + Str(Value(s, "methodBars", m)) + " bars";
     line.names += ", " + Names(s, {"methodPercent", "methodBars"}, m);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/rate_info.h"
 #include "replay_error.h"
 
 namespace Replay {

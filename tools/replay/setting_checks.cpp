@@ -40,7 +40,7 @@ std::string ValueProblem(const SettingEntry& e) {
       if (v >= 0) return "";
       if (e.setting->position == Replicated::kLine1Period) {
         return "a negative period switches line 1 off (0 would give it the period " +
-               to_string(kLine1DefaultPeriod) + ")";
+               to_string(Default::kLine1Period) + ")";
       }
       return "a negative period switches " + subject + " off, as 0 does";
     case Check::kRsiPeriod:
@@ -76,7 +76,7 @@ std::string ValueProblem(const SettingEntry& e) {
                      "exit level below its open price and a sell's above it"
                    : "";
     case Check::kExitMethod:
-      if (v >= 0 && v <= kLastExitMethod) return "";
+      if (v >= ExitMethod::kNone && v <= ExitMethod::kLast) return "";
       return "no exit method has code " + to_string(v) +
              ": the exit distance starts from the lower bound, as with method 0";
     case Check::kHold:
@@ -153,7 +153,10 @@ Warning At(const SettingEntry& e, const std::string& what) {
 // The chosen exit method without the values it reads.
 void CheckExitMethod(const Settings& s, std::vector<Warning>& warnings) {
   const SettingEntry* method = s.Find("exitMethod");
-  if (method == nullptr || method->value < 1 || method->value > kLastExitMethod) return;
+  if (method == nullptr || method->value < ExitMethod::kFirstRange ||
+      method->value > ExitMethod::kLast) {
+    return;
+  }
   const int m = static_cast<int>(method->value);
   if (s.Method(MethodTable::kMethodFixed, m) == 1) return;
   const std::string index = "[" + to_string(m) + "]";

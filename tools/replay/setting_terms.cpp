@@ -1,44 +1,39 @@
 #include "setting_terms.h"
 
+#include "engine/layout.h"
+
 namespace Replay {
 
 using namespace Engine;
 
 namespace {
 
-std::string Codes(const char* (*name)(int), int first, int last) {
+const char* NameOf(const char* const* names, int count, int code) {
+  return code >= 0 && code < count ? names[code] : nullptr;
+}
+
+std::string Codes(const char* const* names, int count) {
   std::string text;
-  for (int code = first; code <= last; ++code) {
-    text += (code == first ? "" : ", ") + std::to_string(code) + " " + name(code);
+  for (int code = 0; code < count; ++code) {
+    text += (code == 0 ? "" : ", ") + std::to_string(code) + " " + names[code];
   }
   return text;
 }
 
-std::string Range(int first, int last) {
-  return std::to_string(first) + " to " + std::to_string(last);
-}
+std::string Range(int count) { return "0 to " + std::to_string(count - 1); }
 
 }  // namespace
 
-const char* AverageMethodName(int code) {
-  static const char* const names[] = {"simple", "exponential", "smoothed", "linear-weighted"};
-  return code >= Method::kSimple && code <= Method::kLinearWeighted ? names[code] : nullptr;
-}
+const char* AverageMethodName(int code) { return NameOf(Method::kNames, Method::kCount, code); }
 
-const char* AppliedPriceName(int code) {
-  static const char* const names[] = {"close",  "open",          "high",          "low",
-                                      "median", "typical price", "weighted close"};
-  return code >= Price::kClose && code <= Price::kWeighted ? names[code] : nullptr;
-}
+const char* AppliedPriceName(int code) { return NameOf(Price::kNames, Price::kCount, code); }
 
-std::string AverageMethodCodes() {
-  return Codes(AverageMethodName, Method::kSimple, Method::kLinearWeighted);
-}
+std::string AverageMethodCodes() { return Codes(Method::kNames, Method::kCount); }
 
-std::string AppliedPriceCodes() { return Codes(AppliedPriceName, Price::kClose, Price::kWeighted); }
+std::string AppliedPriceCodes() { return Codes(Price::kNames, Price::kCount); }
 
-std::string AverageMethodRange() { return Range(Method::kSimple, Method::kLinearWeighted); }
+std::string AverageMethodRange() { return Range(Method::kCount); }
 
-std::string AppliedPriceRange() { return Range(Price::kClose, Price::kWeighted); }
+std::string AppliedPriceRange() { return Range(Price::kCount); }
 
 }  // namespace Replay

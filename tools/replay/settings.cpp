@@ -28,8 +28,10 @@ std::vector<SettingName> MakeSettingNames() {
   const auto averageMethod = [](const char* line) {
     return std::string("averaging method of ") + line + ": " + AverageMethodCodes();
   };
-  const std::string rangeMethods = "1 to " + to_string(kFirstRoomMethod - 1);
-  const std::string roomMethods = to_string(kFirstRoomMethod) + " to " + to_string(kLastExitMethod);
+  const std::string rangeMethods =
+      to_string(ExitMethod::kFirstRange) + " to " + to_string(ExitMethod::kFirstRoom - 1);
+  const std::string roomMethods =
+      to_string(ExitMethod::kFirstRoom) + " to " + to_string(ExitMethod::kLast);
   const auto levels = [](int count) { return "0 to " + to_string(count); };
   return {
       {"exitMinPoints", T::kPlain, Plain::kExitMinPoints, C::kExitBound, "the lower bound",
@@ -41,7 +43,7 @@ std::vector<SettingName> MakeSettingNames() {
        "exit-distance method m: 0 the lower bound alone, " + rangeMethods +
            " a share of the recent range, " + roomMethods +
            " a share of the room to the recent extreme on the order's side",
-       "code", "0 to " + to_string(kLastExitMethod), "0"},
+       "code", "0 to " + to_string(ExitMethod::kLast), "0"},
       {"holdA", T::kPlain, Plain::kHoldA, C::kHold, "mode 0",
        "nonzero: mode 0 does none of its work", "switch", "0 (nonzero holds)", "0"},
       {"limitLowBars", T::kPlain, Plain::kLimitLowBars, C::kBarsSwitch, "the lower limit level",
@@ -177,8 +179,8 @@ std::vector<SettingName> MakeSettingNames() {
        "regime-ladder level 2", "exit-distance cap of regime-ladder level 2", kUnits, "0 or more",
        "0"},
       {"line1Period", T::kReplicated, Replicated::kLine1Period, C::kLinePeriod, "line 1",
-       "period of moving-average line 1", "bars", "1 or more; 0: " + to_string(kLine1DefaultPeriod),
-       "0"},
+       "period of moving-average line 1", "bars",
+       "1 or more; 0: " + to_string(Default::kLine1Period), "0"},
       {"regimeDistance3", T::kReplicated, Replicated::kRegimeDistance3, C::kLadderDistance,
        "regime-ladder level 3", "exit-distance cap of regime-ladder level 3", kUnits, "0 or more",
        "0"},

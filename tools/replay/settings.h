@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/layout.h"
+#include "engine/rate_info.h"
 #include "replay_error.h"
 
 namespace Replay {

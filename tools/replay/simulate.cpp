@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
 #include "replay_error.h"
 #include "report.h"
@@ -92,7 +92,9 @@ class Replayer {
         m_storage(1, 1),
         m_blocks(m_storage.Blocks()),
         m_trader(PolicyOf(settings, options)),
-        m_follower("replay", period) {
+        m_follower(options.sync != nullptr
+                       ? Sync::Follower<RateInfo>("replay", period, options.sync)
+                       : Sync::Follower<RateInfo>("replay", period)) {
     std::copy(settings.block.begin(), settings.block.end(), m_storage.settings.begin());
     std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), m_storage.symbolInts.begin());
     std::copy(settings.symbolReals.begin(), settings.symbolReals.end(),
@@ -140,22 +142,20 @@ class Replayer {
   };
 
   // The bars the engine is given on this tick: the protocol's buffer, kept in step with the chart
-  // (and the engine's markers with it), or the chart itself by its count.
+  // (and the engine's markers with it).
   TickRates Follow(int bar, int tickOfBar, const TickRates& chart) {
     TickRates given = chart;
-    if (m_options.feed == EngineFeed::kProtocol) {
-      const int answer = m_follower.Follow(chart.rates, chart.rateCount, m_blocks);
-      if (answer != Sync::Result::kInStep) {
-        // The chart's bars are in time order and the buffer grows on request: never seen.
-        throw std::logic_error("the caller protocol answered " + std::to_string(answer) +
-                               " on bar " + std::to_string(bar));
-      }
-      if (m_follower.BlockAt(Sync::Block::kRestarted) == 1) {
-        m_result.loads.push_back({bar, tickOfBar, chart.rateCount});
-      }
-      given.rates = m_follower.Rates();
-      given.rateCount = m_follower.Count();
+    const int answer = m_follower.Follow(chart.rates, chart.rateCount, m_blocks);
+    if (answer != Sync::Result::kInStep) {
+      // The chart's bars are in time order and the buffer grows on request: never seen.
+      throw std::logic_error("the caller protocol answered " + std::to_string(answer) + " on bar " +
+                             std::to_string(bar));
     }
+    if (m_follower.BlockAt(Sync::Block::kRestarted) == 1) {
+      m_result.loads.push_back({bar, tickOfBar, chart.rateCount});
+    }
+    given.rates = m_follower.Rates();
+    given.rateCount = m_follower.Count();
     m_result.largestChart = std::max(m_result.largestChart, given.rateCount);
     return given;
   }
@@ -163,7 +163,7 @@ class Replayer {
   double Call(int mode, const TickRates& tick, int orderType = 0, int orderIndex = 0) {
     ++m_result.callsByMode[static_cast<std::size_t>(mode)];
     return Invoke(m_blocks, mode, tick.rates, tick.rateCount,
-                  Engine::Target{0, orderType, orderIndex});
+                  Engine::CallSelection{0, orderType, orderIndex});
   }
 
   Signals CallEngine(const TickRates& tick) {
@@ -271,7 +271,7 @@ OrderGate GateOf(const Settings& settings) {
     gate.completedBars = std::max(gate.completedBars, altBars);
   }
   const int m = settings.Plain(Plain::kExitMethod);
-  if (m >= 1 && m < Layout::kMethodTableSlots &&
+  if (m >= ExitMethod::kFirstRange && m <= ExitMethod::kLast &&
       settings.Method(MethodTable::kMethodFixed, m) != 1) {
     gate.completedBars = std::max(gate.completedBars, settings.Method(MethodTable::kMethodBars, m));
   }

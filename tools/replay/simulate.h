@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/rate_info.h"
 #include "settings.h"
+#include "sync/follower.h"
 
 namespace Replay {
-
-// How the engine is given the chart on each tick.
-enum class EngineFeed {
-  // Through the caller protocol (VrSyncRates): the engine's bars and markers follow the chart
-  // whatever it does (grows, slides under a cap, gets older bars loaded).
-  kProtocol,
-  // The chart's bars passed by their count alone, as callers did before the protocol: right on a
-  // chart that only grows; on a capped chart the lines drift. Kept for comparisons.
-  kCountOnly,
-};
 
 struct ReplayOptions {
   int ticksPerBar = 4;  // ticks per bar: the close moves from the open through the range
@@ -34,7 +25,10 @@ struct ReplayOptions {
   // table's rows). 0 backfillBars: the whole history is there from the start.
   int backfillBars = 0;
   int backfillAfter = 0;
-  EngineFeed feed = EngineFeed::kProtocol;
+  // The caller protocol's export that the engine follows the chart through on every tick, so that
+  // its bars and markers follow the chart whatever it does (grows, slides under a cap, gets older
+  // bars loaded): this engine's VrSyncRates unless another is given.
+  Sync::Follower<RateInfo>::Function sync = nullptr;
 };
 
 // The run's bar (counted from the first bar replayed) whose first tick the older bars are loaded
@@ -115,9 +109,9 @@ struct ReplayResult {
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;
   int sellSignalBars = 0;
-  int warmUpBars = 0;              // bars before the first tick on which an order could open
-  std::vector<HistoryLoad> loads;  // with EngineFeed::kProtocol
-  int largestChart = 0;            // the most bars the engine was given at once
+  int warmUpBars = 0;  // bars before the first tick on which an order could open
+  std::vector<HistoryLoad> loads;
+  int largestChart = 0;  // the most bars the engine was given at once
 };
 
 // When orders may open: on a tick at which the engine reports a full history (status 0) and the
@@ -140,8 +134,8 @@ ChartNeed SmallestChart(const Settings& settings);
 
 // Replays `history` (oldest first) bar by bar, as the terminal's chart shows it: the completed
 // bars and the forming one, at most options.maxBars of them, without the backfilled bars until
-// they appear. On each of a bar's ticks the chart is brought in step with the engine (through the
-// caller protocol unless options.feed says otherwise), then: mode 0, mode 1 for the buy and the
+// they appear. On each of a bar's ticks the chart is brought in step with the engine through the
+// caller protocol (options.sync), then: mode 0, mode 1 for the buy and the
 // sell side, mode 2 for both sides, mode 3 for every open order; then orders are closed and
 // opened. `progress` is called with the number of bars done. Throws InputError for a backfill that
 // leaves no bar of the history to replay it on.

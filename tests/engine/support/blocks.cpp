@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 namespace EngineTest {
 
@@ -16,11 +15,11 @@ CallerBlocks Blocks::View() {
 
 double Blocks::Run(int mode, bool withRates) {
   const int count = static_cast<int>(rates.size());
-  return Invoke(View(), mode, withRates ? rates.data() : nullptr, count, Targets());
+  return Invoke(View(), mode, withRates ? rates.data() : nullptr, count, Selection());
 }
 
 double Blocks::Run(int mode, int rateCount) {
-  return Invoke(View(), mode, rates.data(), rateCount, Targets());
+  return Invoke(View(), mode, rates.data(), rateCount, Selection());
 }
 
 namespace {
@@ -57,25 +56,6 @@ std::vector<std::string> Differences(const Blocks& x, const Blocks& y) {
   Compare("orderReals", x.orderReals, y.orderReals, out);
   Compare("orderTimes", x.orderTimes, y.orderTimes, out);
   return out;
-}
-
-std::vector<RateInfo> MakeHistory(int count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> step(-20, 20);
-  std::uniform_int_distribution<int> wick(0, 15);
-  std::vector<RateInfo> bars;
-  bars.reserve(count);
-  // Prices on a 0.00001 grid, as a five-digit quote.
-  int close = 110000;
-  for (int i = 0; i < count; ++i) {
-    const int open = close;
-    close = open + step(random);
-    const int high = std::max(open, close) + wick(random);
-    const int low = std::min(open, close) - wick(random);
-    bars.push_back(RateInfo{1700000000 + 60 * i, open * 1e-5, low * 1e-5, high * 1e-5, close * 1e-5,
-                            100.0 + i});
-  }
-  return bars;
 }
 
 }  // namespace EngineTest

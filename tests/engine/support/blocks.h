@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/caller_blocks.h"
-#include "engine/engine.h"
+#include "bar_history.h"
+#include "caller/caller_blocks.h"
 #include "engine/layout.h"
+#include "engine/rate_info.h"
 
 namespace EngineTest {
 
@@ -44,7 +45,7 @@ struct Blocks {
   // The caller-side view of these arrays (valid while this object lives where it is), and the
   // call's rows and order type.
   CallerBlocks View();
-  Target Targets() const { return {symbolIndex, orderType, orderIndex}; }
+  CallSelection Selection() const { return {symbolIndex, orderType, orderIndex}; }
 
   int& At(int row, int slot) { return View().Setting(row, slot); }
   void SetPlain(int row, int value) { View().SetPlain(row, value); }
@@ -69,7 +70,7 @@ struct Blocks {
 // The positions at which two sets of blocks differ, as "settings[564]", "lineBuffers[3]", ...
 std::vector<std::string> Differences(const Blocks& before, const Blocks& after);
 
-// A history of `count` bars, oldest first, around 1.1 with a deterministic walk.
-std::vector<RateInfo> MakeHistory(int count, unsigned seed = 1);
+// The tests' bar history (bar_history.h).
+using TestData::MakeHistory;
 
 }  // namespace EngineTest

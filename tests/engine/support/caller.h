@@ -11,12 +11,10 @@
 
 namespace EngineTest {
 
-// Both moving-average lines (EMA 21 on the close, LWMA 34 on the typical price), both RSI lines
-// (14 on the close, 21 on the weighted price, thresholds 30 and 25), a 20-bar channel, limit
-// levels over 12 and 15 bars, exit method 3 with both ladders, a five-digit symbol with distance
-// units of 10 points, and two open orders (a buy in row 0, a sell in row 1) opened at `openPrice`.
-// With `differingCopies` some replicated settings hold different values in their nine slots, so
-// that the results depend on the copy index drawn.
+// The typical caller's settings (caller_settings.h, TestData::Typical) in the row symbolIndex, the
+// current price and two open orders (a buy in row 0, a sell in row 1) opened at `openPrice` when
+// the history starts, the regime starting with it. With `differingCopies` some replicated settings
+// hold different values in their nine slots, so that the results depend on the copy index drawn.
 void ApplyTypicalSettings(Blocks& b, double openPrice, bool differingCopies = false);
 
 // The calls of one tick on the first `rateCount` bars of b.rates: mode 0, mode 1 for both sides,

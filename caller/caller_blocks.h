@@ -1,7 +1,9 @@
-// The caller's side of dllMF: where a caller keeps each argument block, and one call made from
-// them. The outside mirror of the engine's own view of a call (call.h): programs that drive the
-// engine (the replay tool, benchmarks, fuzz targets, tests, the end-to-end run) describe their
-// blocks once with CallerBlocks and call through Invoke instead of writing out 24 arguments.
+// The caller's side of dllMF for C++ programs: where a caller keeps each argument block, and one
+// call made from them. The outside mirror of the engine's own view of a call (engine/call.h):
+// programs that drive the engine (the replay tool, the caller protocol's Follower, benchmarks,
+// fuzz targets, tests, the end-to-end run) describe their blocks once with CallerBlocks and call
+// through Invoke instead of writing out 24 arguments. Not part of the DLL: a program links the
+// engine (or loads the DLL) beside it.
 #pragma once
 
 #include <cstddef>
@@ -70,9 +72,9 @@ struct CallerBlocks {
   }
 };
 
-// The arguments of one call beside the blocks: which symbol row, which side or kind of order, and
-// which order row.
-struct Target {
+// What one call selects beside the blocks: which symbol row, which side or kind of order, and which
+// order row.
+struct CallSelection {
   int symbolIndex = 0;
   int orderType = 0;
   int orderIndex = 0;
@@ -82,9 +84,9 @@ struct Target {
 using DllMFFunction = decltype(&dllMF);
 
 // Calls `entry` (dllMF unless given) with the 24 arguments made of `blocks`, the history and
-// `target`; the reserved arguments are 0 and an empty text. Returns the call's result.
+// `selection`; the reserved arguments are 0 and an empty text. Returns the call's result.
 double Invoke(const CallerBlocks& blocks, int mode, const RateInfo* rates, int rateCount,
-              const Target& target = {}, DllMFFunction entry = &dllMF);
+              const CallSelection& selection = {}, DllMFFunction entry = &dllMF);
 
 // Zeroed storage for every block of one caller, with `symbols` per-symbol rows and `orders`
 // per-order rows (at least one each).

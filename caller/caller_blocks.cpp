@@ -1,4 +1,4 @@
-#include "engine/caller_blocks.h"
+#include "caller/caller_blocks.h"
 
 #include <algorithm>
 
@@ -13,11 +13,12 @@ void CallerBlocks::ResetLines() {
 }
 
 double Invoke(const CallerBlocks& b, int mode, const RateInfo* rates, int rateCount,
-              const Target& target, DllMFFunction entry) {
+              const CallSelection& selection, DllMFFunction entry) {
   return entry(mode, b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels,
                b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers, b.lineBuffers, b.engineState,
                b.symbolInts, b.symbolReals, b.symbolTimes, b.orderInts, b.orderReals, b.orderTimes,
-               rates, rateCount, target.symbolIndex, target.orderType, target.orderIndex, 0, "");
+               rates, rateCount, selection.symbolIndex, selection.orderType, selection.orderIndex,
+               0, "");
 }
 
 BlockStorage::BlockStorage(int symbols, int orders)

@@ -1,4 +1,4 @@
-#include "utils/sync.h"
+#include "utils/lock.h"
 
 #include "utils/error.h"
 

@@ -1,0 +1,55 @@
+// The update pass of mode 0: the moving-average lines, the channel and the RSI lines, in that
+// order, their stored shifts stepped in shared rounds, then the lines' levels.
+//
+// Each part's work is in its own file (lines.cpp and the method files, channel.cpp, rsi.cpp); this
+// file decides when each part runs. The parts write disjoint parts of the caller's blocks, so the
+// stored shifts of the four lines are stepped in shared rounds, a few shifts of every line per
+// round: the moving-average steps and the RSI smoothing are chains of dependent divisions, and a
+// round puts them close enough in the instruction stream for the processor to run them at the same
+// time.
+
+#include "engine/update.h"
+
+#include <algorithm>
+
+#include "engine/channel.h"
+#include "engine/lines.h"
+#include "engine/rsi.h"
+
+namespace Engine {
+
+namespace {
+
+// Shifts per round. With two RSI chains, eight: fewer spend more in the bookkeeping of each round,
+// more let the RSI chain's waiting instructions fill the processor's window before the
+// moving-average steps are reached. With one RSI chain (two identical lines), half the instructions
+// per shift: ten.
+constexpr int kShiftsPerRound = 8;
+constexpr int kShiftsPerRoundOneChain = 10;
+
+}  // namespace
+
+// Flattened: the RSI smoothing of each round (rsi_smoothing.h) is compiled into the loop of rounds
+// rather than called once per round.
+[[gnu::flatten]] void UpdatePass(Call& call) {
+  // The lines begin: each reads its settings, moves its rows on new bars and starts its pass
+  // (seeds, windows above the stored shifts). The channel's levels come from the bars alone.
+  MovingAverageUpdate averages(call);
+  UpdateChannel(call);
+  RsiUpdate rsi(call);
+
+  // The stored shifts of the four lines, newest last, in shared rounds; the RSI chain first, as the
+  // longer one.
+  const int perRound = rsi.OneChain() ? kShiftsPerRoundOneChain : kShiftsPerRound;
+  for (int from = std::max(averages.Top(), rsi.Top()); from >= 0; from -= perRound) {
+    const int to = std::max(from - perRound + 1, 0);
+    rsi.Steps(from, to);
+    averages.Steps(from, to);
+  }
+
+  // The lines' levels, with their markers: the RSI price levels, the band levels.
+  rsi.Finish(call);
+  averages.Finish(call);
+}
+
+}  // namespace Engine
