@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "caller/caller_blocks.h"
+#include "engine/arith.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
 #include "sync/sync.h"
@@ -486,7 +487,7 @@ void Tick(FuzzedDataProvider& in, Caller& caller, const Chart& chart, const Expe
     }
   }
   const bool restarted = block[Sync::Block::kRestarted] == 1;
-  if (block[Sync::Block::kRestarts] != restartsBefore + (restarted ? 1 : 0)) {
+  if (block[Sync::Block::kRestarts] != Engine::WrapAdd(restartsBefore, restarted ? 1 : 0)) {
     Fail("the restarts are not counted", tick);
   }
   const std::vector<int>& markers = caller.storage.engineState;
@@ -626,10 +627,6 @@ Expected Change(FuzzedDataProvider& in, Generator& drawn, Chart& chart, Caller& 
       return e;
     default:  // garbage in the sync block
       for (int& value : caller.block) value = in.ConsumeIntegral<int>();
-      // Except in the restart counter, which in a caller's block counts up from 0: VrSync adds 1
-      // to it on every restart, and past INT_MAX that addition overflows.
-      caller.block[Sync::Block::kRestarts] = std::min(caller.block[Sync::Block::kRestarts],
-                                                      std::numeric_limits<int>::max() - kMaxTicks);
       e.known = false;
       return e;
   }
