@@ -126,10 +126,11 @@ VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL VrSmallestChart(const int* setting
 // Drives the engine bar by bar over bars `firstBar` to `rateCount - 1` of `rates` as the history
 // grows (mode 0 on the first n bars, then mode 2 for both sides) and writes one row of the level
 // table (engine/level_table.h) per bar into `levels` (room for `levelRows` rows of
-// Engine::Column::kCount doubles; a row per bar from firstBar on). A pending column holds 0.0 where
-// the mode-2 answer is no price by Engine::IsPrice against the bar's close. Stops when the table is full. The work blocks must describe the history up to
-// bar firstBar - 1 (after VrSync: firstBar = Block::kReplayFrom). Answers the number of rows
-// written, or Result::kBadArgument. Never throws.
+// Engine::Column::kCount doubles; a row per bar from firstBar on). A pending column holds 0.0
+// where the mode-2 answer is no price by Engine::IsPrice against the bar's close. Stops when the
+// table is full. The work blocks must describe the history up to bar firstBar - 1 (after VrSync:
+// firstBar = Block::kReplayFrom). Answers the number of rows written, or Result::kBadArgument.
+// Never throws.
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
          double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,
