@@ -11,10 +11,10 @@
 
 #include "caller/caller_blocks.h"
 #include "engine/level_table.h"
+#include "replay/settings.h"
 #include "sync/follower.h"
 #include "sync/sync.h"
 #include "terminal/language.h"
-#include "replay/settings.h"
 
 namespace Mql4Test {
 
