@@ -13,6 +13,12 @@
 // bars (each its own chain), (g) a smoothed and a linear-weighted line with RSI lines of 14 and 21
 // bars. A number instead of letters keeps the older form: rows (a) and (b) with RSI line 1 of that
 // many bars.
+//
+//   engine_ab count ENGINE.so ROW CALLS
+//
+// makes CALLS calls of one row's work (a, b, d or g) with one build and nothing else, for a count
+// of the instructions of a call: under valgrind --tool=callgrind, dllMF's inclusive count over
+// CALLS + 1 (the caller's first call is a full pass too).
 
 #include <dlfcn.h>
 
@@ -44,7 +50,28 @@ DllMFFunction LoadEngine(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// The caller of a full-pass row, by letter.
+CallerShape ShapeOf(char row) {
+  return row == 'd' ? kDifferingRsi : row == 'g' ? kSmoothedLinearWeighted : CallerShape{};
+}
+
+int Count(const char* path, char row, int calls) {
+  EngineCaller caller(row == 'a' ? 1000 : 300, LoadEngine(path), ShapeOf(row));
+  double keep = 0.0;
+  for (int i = 0; i < calls; ++i)
+    keep += row == 'a' ? caller.Call(Mode::kUpdate) : caller.FullPass();
+  sink = keep;
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "count") {
+    return Count(argv[2], argv[3][0], std::atoi(argv[4]));
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: engine_ab BEFORE.so AFTER.so [rounds [rows]]\n");
     return 2;
@@ -76,8 +103,8 @@ int main(int argc, char** argv) {
   };
   const FullRow fullRows[] = {
       {'b', "(b) full pass 300", tickShape},
-      {'d', "(d) full pass 300, RSI 14/21", kDifferingRsi},
-      {'g', "(g) SMMA/LWMA, RSI 14/21", kSmoothedLinearWeighted},
+      {'d', "(d) full pass 300, RSI 14/21", ShapeOf('d')},
+      {'g', "(g) SMMA/LWMA, RSI 14/21", ShapeOf('g')},
   };
   for (const FullRow& row : fullRows) {
     if (!wanted(row.letter)) continue;
