@@ -52,7 +52,8 @@ dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, doub
   try {
     settings[Plain::kStatus * Layout::kSettingsSlots] = Status::kOk;
     const int copyIndex = DrawCopyIndex();
-    if (rates == nullptr) {
+    // No row before the first exists: a negative row index is as unusable as a null history.
+    if (rates == nullptr || symbolIndex < 0 || (orderIndex < 0 && mode == Mode::kExitLevel)) {
       settings[Plain::kStatus * Layout::kSettingsSlots] = Status::kNoHistory;
       return 0.0;
     }

@@ -12,8 +12,10 @@ extern "C" {
 
 // Runs one engine operation selected by `mode` (0 update, 1 entry signal, 2 pending-order price,
 // 3 exit level) over the caller's blocks. Never throws; reports through settings row 0 and the
-// result. Exported from the Windows DLL under this undecorated name with the stdcall convention
-// (the callee removes its 96 bytes of arguments).
+// result. A call that cannot run, with a null `rates`, a negative `symbolIndex` or, in mode 3, a
+// negative `orderIndex`, sets the status to 5000, returns 0.0 and writes nothing else. Exported
+// from the Windows DLL under this undecorated name with the stdcall convention (the callee removes
+// its 96 bytes of arguments).
 VALDREM_API VALDREM_ENTRY double VALDREM_STDCALL
 dllMF(int mode, int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
       double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,

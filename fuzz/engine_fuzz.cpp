@@ -1,14 +1,15 @@
 // Fuzz target: dllMF over call sequences built from the input.
 //
 // One input is one caller: it fills every argument block (settings in and out of their useful
-// ranges, a per-symbol and a per-order row at the chosen index, a bar history of 0 to 2,000 bars
-// with NaN, infinities, zeros and huge values) and then makes a sequence of calls in every mode,
-// over a history that grows bar by bar, ticks, jumps or shrinks, with markers reset or overwritten
-// between calls. Every block is allocated at its exact size, and every position of a block that
-// the engine has no business with is poisoned, so AddressSanitizer reports any read or write
-// outside the call's positions. After each call the target checks what the call contract fixes:
-// the status code, the result of the modes that return constants, and that each mode changed only
-// the positions it may write.
+// ranges, often with the two RSI lines or the two moving-average lines alike, a per-symbol and a
+// per-order row at the chosen index, a bar history of 0 to 2,000 bars with NaN, infinities, zeros
+// and huge values) and then makes a sequence of calls in every mode, over a history that grows bar
+// by bar, ticks, jumps or shrinks, with markers reset or overwritten and lines made alike between
+// calls, now and then with a negative row index. Every block is allocated at its exact size, and
+// every position of a block that the engine has no business with is poisoned, so AddressSanitizer
+// reports any read or write outside the call's positions. After each call the target checks what
+// the call contract fixes: the status code, the result of the modes that return constants, and that
+// each mode changed only the positions it may write.
 //
 // Each input runs on a thread of its own: the copy index comes from a per-thread generator that
 // starts afresh with every thread, so an input replays exactly.
@@ -305,6 +306,376 @@ struct History {
   }
 };
 
+// One caller: its blocks at their exact sizes, the rows its calls use and the bars it may show.
+struct Caller {
+  Caller(int symbolIndex, int orderIndex)
+      : symbolIndex(symbolIndex),
+        orderIndex(orderIndex),
+        srow(std::size_t(symbolIndex) * Layout::kSymbolRowLength),
+        orow(std::size_t(orderIndex) * Layout::kOrderRowLength),
+        symbolInts(srow + Layout::kSymbolRowLength),
+        symbolTimes(srow + Layout::kSymbolRowLength),
+        symbolReals(srow + Layout::kSymbolRowLength),
+        orderInts(orow + Layout::kOrderRowLength),
+        orderTimes(orow + Layout::kOrderRowLength),
+        orderReals(orow + Layout::kOrderRowLength) {}
+
+  int symbolIndex, orderIndex;
+  std::size_t srow, orow;  // where the call's symbol and order rows begin
+  Block<int> settings{Layout::kSettingsSize};
+  Block<double> limitLevels{Layout::kLimitLevelCount}, breakoutLevels{Layout::kBreakoutLevelCount},
+      bandLevels{Layout::kBandLevelCount}, rsiLevels{Layout::kRsiLevelCount};
+  Block<double> rsiBuffers{Layout::kLineBlockSize}, rsiLossBuffers{Layout::kLineBlockSize},
+      rsiGainBuffers{Layout::kLineBlockSize}, lineBuffers{Layout::kLineBlockSize};
+  Block<int> engineState{Layout::kEngineStateSize};
+  Block<int> symbolInts, symbolTimes;
+  Block<double> symbolReals;
+  Block<int> orderInts, orderTimes;
+  Block<double> orderReals;
+  History history;
+
+  int& Setting(int row, int slot) {
+    return settings[std::size_t(row) * Layout::kSettingsSlots + slot];
+  }
+  void SetCopies(int row, int value) {
+    for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
+      Setting(row, slot) = value;
+    }
+  }
+  bool Holding() { return Setting(Plain::kHoldA, 0) != 0 || Setting(Plain::kHoldB, 0) != 0; }
+
+  // The tables whose positions outside the call's own are poisoned while the engine runs.
+  template <typename Action>
+  void ForEachPoisonable(Action action) {
+    action(settings);
+    action(symbolInts);
+    action(symbolReals);
+    action(symbolTimes);
+    action(orderInts);
+    action(orderReals);
+    action(orderTimes);
+  }
+};
+
+// The second RSI line or moving-average line made a copy of the first (period, method, price; the
+// RSI lines have no method), so that the engine meets two identical lines. The rows of one kind
+// of line, in line order.
+struct TwinRows {
+  int period[2], method[2], price[2];  // method -1: none
+};
+constexpr TwinRows kRsiTwins = {{Replicated::kRsi0Period, Replicated::kRsi1Period},
+                                {-1, -1},
+                                {Replicated::kRsi0Price, Replicated::kRsi1Price}};
+constexpr TwinRows kLineTwins = {{Replicated::kLine0Period, Replicated::kLine1Period},
+                                 {Replicated::kLine0Method, Replicated::kLine1Method},
+                                 {Replicated::kLine0Price, Replicated::kLine1Price}};
+
+void CopyFirstLine(Caller& c, const TwinRows& rows) {
+  for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
+    c.Setting(rows.period[1], slot) = c.Setting(rows.period[0], slot);
+    c.Setting(rows.price[1], slot) = c.Setting(rows.price[0], slot);
+    if (rows.method[0] >= 0) c.Setting(rows.method[1], slot) = c.Setting(rows.method[0], slot);
+  }
+}
+
+// Settings: unused positions hold a pattern; every used one a value from the input. Often the two
+// RSI lines, and the two moving-average lines, are one line twice.
+void MakeSettings(Caller& c, Picker& setup) {
+  for (int i = 0; i < Layout::kSettingsSize; ++i) c.settings[i] = 0x5A5A0000 + i;
+  c.settings.used = SettingsInUse();
+  for (const SettingRange& s : kSettings) {
+    if (s.kind == Kind::kPlain) {
+      c.Setting(s.row, 0) = PickInt(setup, s.lo, s.hi);
+    } else if (s.kind == Kind::kMethodTable) {
+      for (int m = 0; m < Layout::kMethodTableSlots; ++m)
+        c.Setting(s.row, m) = PickInt(setup, s.lo, s.hi);
+    } else {
+      // Mostly nine equal copies as the caller is asked to write; sometimes copies that differ.
+      const bool differ = setup.Range(0, 15) == 0;
+      const int value = PickInt(setup, s.lo, s.hi);
+      for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
+        c.Setting(s.row, slot) = differ ? PickInt(setup, s.lo, s.hi) : value;
+      }
+    }
+  }
+  if (setup.Chance(2)) CopyFirstLine(c, kRsiTwins);
+  if (setup.Chance(2)) CopyFirstLine(c, kLineTwins);
+}
+
+constexpr int kNow = 1700000000 + 60 * kMaxBars;
+
+// Per-symbol rows: the call's row and row 0 are filled; the engine reads only the call's row and
+// writes only utcNow of row 0.
+void MakeSymbolRows(Caller& c, Picker& setup, double lastClose) {
+  const std::size_t size = c.symbolInts.size;
+  for (std::size_t i = 0; i < size; ++i) {
+    c.symbolInts[i] = 0x3C3C0000 + int(i);
+    c.symbolReals[i] = -7.25;
+    c.symbolTimes[i] = 0x3C3D0000 + int(i);
+    c.symbolInts.used[i] = c.symbolReals.used[i] = c.symbolTimes.used[i] = false;
+  }
+  const std::size_t row = c.srow;
+  for (int e : {SymbolInts::kRegimeFlag, SymbolInts::kDistanceScale, SymbolInts::kExitExtraPoints,
+                SymbolInts::kExitExtraPointsAlt, SymbolInts::kSpreadPoints}) {
+    c.symbolInts.used[row + e] = true;
+  }
+  c.symbolInts[row + SymbolInts::kRegimeFlag] = PickInt(setup, 0, 2);
+  c.symbolInts[row + SymbolInts::kDistanceScale] = PickInt(setup, -1, 100);
+  c.symbolInts[row + SymbolInts::kExitExtraPoints] = PickInt(setup, -100, 100);
+  c.symbolInts[row + SymbolInts::kExitExtraPointsAlt] = PickInt(setup, -100, 100);
+  c.symbolInts[row + SymbolInts::kSpreadPoints] = PickInt(setup, -10, 100);
+
+  c.symbolReals.used[row + SymbolReals::kCurrentPrice] = true;
+  c.symbolReals.used[row + SymbolReals::kPointSize] = true;
+  c.symbolReals[row + SymbolReals::kCurrentPrice] = PickReal(setup, lastClose);
+  c.symbolReals[row + SymbolReals::kPointSize] = PickReal(setup, 1e-5);
+
+  for (int e : {SymbolTimes::kRegimeStart, SymbolTimes::kRegimeClock, SymbolTimes::kSymbolClock}) {
+    c.symbolTimes.used[row + e] = true;
+  }
+  c.symbolTimes.used[SymbolTimes::kUtcNow] = true;
+  c.symbolTimes[row + SymbolTimes::kRegimeStart] =
+      setup.Chance(2) ? 0 : WrapSub(kNow, PickInt(setup, -1000, 1000000));
+  c.symbolTimes[row + SymbolTimes::kRegimeClock] = setup.Chance(2) ? kNow : PickInt(setup, 0, kNow);
+  c.symbolTimes[row + SymbolTimes::kSymbolClock] = setup.Chance(2) ? kNow : PickInt(setup, 0, kNow);
+}
+
+// Per-order rows: only the call's row is read; only its exitPoints is written.
+void MakeOrderRows(Caller& c, Picker& setup, double lastClose) {
+  const std::size_t size = c.orderInts.size;
+  for (std::size_t i = 0; i < size; ++i) {
+    c.orderInts[i] = 0x1E1E0000 + int(i);
+    c.orderReals[i] = -3.5;
+    c.orderTimes[i] = 0x1E1F0000 + int(i);
+    c.orderInts.used[i] = c.orderReals.used[i] = c.orderTimes.used[i] = false;
+  }
+  const std::size_t row = c.orow;
+  for (int e : {OrderInts::kOrderSide, OrderInts::kFixedExitPoints, OrderInts::kExitPoints}) {
+    c.orderInts.used[row + e] = true;
+  }
+  c.orderReals.used[row + OrderReals::kOpenPrice] = true;
+  c.orderTimes.used[row + OrderTimes::kOpenTime] = true;
+  c.orderInts[row + OrderInts::kOrderSide] = PickInt(setup, 0, 2);
+  c.orderInts[row + OrderInts::kFixedExitPoints] = PickInt(setup, -100, 2000);
+  c.orderReals[row + OrderReals::kOpenPrice] = PickReal(setup, lastClose);
+  c.orderTimes[row + OrderTimes::kOpenTime] = WrapSub(kNow, PickInt(setup, -1000, 1000000));
+}
+
+// Work arrays: zeroed as the caller is asked to, or, one time in eight, left with garbage.
+void MaybeSpoilWorkArrays(Caller& c, Picker& setup) {
+  if (setup.Range(0, 7) != 0) return;
+  for (auto* block : {&c.rsiBuffers, &c.rsiLossBuffers, &c.rsiGainBuffers, &c.lineBuffers}) {
+    for (std::size_t i = 0; i < block->size; ++i) (*block)[i] = PickReal(setup, 1.0);
+  }
+}
+
+// What the caller does between two calls; returns the number of bars the next call shows.
+int ChangeBetweenCalls(Caller& c, Picker& in, int count) {
+  const int total = static_cast<int>(c.history.bars.size());
+  switch (in.Range(0, 10)) {
+    case 0:
+    case 1:  // a new bar
+      return count < total ? count + 1 : count;
+    case 2:  // several new bars
+      return std::min(total, count + in.Range(1, 400));
+    case 3:  // a tick: the forming bar moves
+      if (count > 0) {
+        RateInfo& bar = c.history.bars[count - 1];
+        const double close = PickReal(in, bar.close), high = bar.high, low = bar.low;
+        bar.close = close;
+        bar.high = std::max(high, close);
+        bar.low = std::min(low, close);
+      }
+      return count;
+    case 4:  // another history length altogether, shorter or longer
+      return in.Range(0, total);
+    case 5:  // markers reset, all or one
+      if (in.Chance(2)) {
+        for (int i = 0; i < Layout::kEngineStateSize; ++i) c.engineState[i] = 0;
+      } else {
+        c.engineState[in.Range(0, Layout::kEngineStateSize - 1)] = PickInt(in, -1, kMaxBars + 2);
+      }
+      return count;
+    case 6:  // the holds change
+      c.Setting(Plain::kHoldA, 0) = in.Range(0, 3) == 0;
+      c.Setting(Plain::kHoldB, 0) = in.Range(0, 3) == 0 ? PickInt(in, -1, 1) : 0;
+      return count;
+    case 7: {  // one setting takes another value
+      const SettingRange& s = in.From(kSettings);
+      const int value = PickInt(in, s.lo, s.hi);
+      if (s.kind == Kind::kPlain) {
+        c.Setting(s.row, 0) = value;
+      } else if (s.kind == Kind::kMethodTable) {
+        c.Setting(s.row, in.Range(0, Layout::kMethodTableSlots - 1)) = value;
+      } else {
+        c.SetCopies(s.row, value);
+      }
+      return count;
+    }
+    case 8: {  // one kind of line made twins and both restarted, as a change of settings does
+      const bool rsi = in.Chance(2);
+      CopyFirstLine(c, rsi ? kRsiTwins : kLineTwins);
+      c.engineState[rsi ? State::kRsiMarker0 : State::kLineMarker0] = 0;
+      c.engineState[rsi ? State::kRsiMarker1 : State::kLineMarker1] = 0;
+      return count;
+    }
+    default:  // the same history again
+      return count;
+  }
+}
+
+// One call's arguments beside the blocks.
+struct CallShape {
+  int mode;
+  int orderType;
+  bool nullRates;
+  int count;
+  int symbolIndex;
+  int orderIndex;
+
+  // A call that cannot run: it writes the status alone.
+  bool Unusable() const {
+    return nullRates || symbolIndex < 0 || (orderIndex < 0 && mode == Mode::kExitLevel);
+  }
+};
+
+CallShape PickCall(const Caller& c, Picker& in, int count) {
+  static constexpr int kModes[] = {0,
+                                   0,
+                                   0,
+                                   1,
+                                   2,
+                                   3,
+                                   -1,
+                                   4,
+                                   9,
+                                   10,
+                                   12,
+                                   std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()};
+  static constexpr int kNegativeRows[] = {-1, -2, std::numeric_limits<int>::min()};
+  CallShape shape;
+  shape.mode = in.From(kModes);
+  shape.orderType = PickInt(in, -1, 4);
+  shape.nullRates = in.Range(0, 31) == 0;
+  shape.count = count;
+  // Sometimes a row index before the tables.
+  shape.symbolIndex = in.Range(0, 31) == 0 ? in.From(kNegativeRows) : c.symbolIndex;
+  shape.orderIndex = in.Range(0, 15) == 0 ? in.From(kNegativeRows) : c.orderIndex;
+  return shape;
+}
+
+// Every block's contents before a call.
+struct Snapshot {
+  explicit Snapshot(const Caller& c)
+      : settings(c.settings.Copy()),
+        limitLevels(c.limitLevels.Copy()),
+        breakoutLevels(c.breakoutLevels.Copy()),
+        bandLevels(c.bandLevels.Copy()),
+        rsiLevels(c.rsiLevels.Copy()),
+        rsiBuffers(c.rsiBuffers.Copy()),
+        rsiLossBuffers(c.rsiLossBuffers.Copy()),
+        rsiGainBuffers(c.rsiGainBuffers.Copy()),
+        lineBuffers(c.lineBuffers.Copy()),
+        engineState(c.engineState.Copy()),
+        symbolInts(c.symbolInts.Copy()),
+        symbolTimes(c.symbolTimes.Copy()),
+        symbolReals(c.symbolReals.Copy()),
+        orderInts(c.orderInts.Copy()),
+        orderTimes(c.orderTimes.Copy()),
+        orderReals(c.orderReals.Copy()) {}
+
+  std::vector<int> settings;
+  std::vector<double> limitLevels, breakoutLevels, bandLevels, rsiLevels;
+  std::vector<double> rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers;
+  std::vector<int> engineState, symbolInts, symbolTimes;
+  std::vector<double> symbolReals;
+  std::vector<int> orderInts, orderTimes;
+  std::vector<double> orderReals;
+};
+
+// The call, over the history as the terminal passes it (exactly `count` bars), with every position
+// the call has no business with poisoned.
+double CallEngine(Caller& c, const CallShape& shape) {
+  std::unique_ptr<RateInfo[]> rates(new RateInfo[shape.count]);
+  if (shape.count > 0) {
+    std::memcpy(rates.get(), c.history.bars.data(), sizeof(RateInfo) * shape.count);
+  }
+  c.ForEachPoisonable([](auto& block) { block.Poison(); });
+  const CallerBlocks blocks{
+      c.settings.data.get(),       c.limitLevels.data.get(),    c.breakoutLevels.data.get(),
+      c.bandLevels.data.get(),     c.rsiLevels.data.get(),      c.rsiBuffers.data.get(),
+      c.rsiLossBuffers.data.get(), c.rsiGainBuffers.data.get(), c.lineBuffers.data.get(),
+      c.engineState.data.get(),    c.symbolInts.data.get(),     c.symbolReals.data.get(),
+      c.symbolTimes.data.get(),    c.orderInts.data.get(),      c.orderReals.data.get(),
+      c.orderTimes.data.get()};
+  const double result =
+      Invoke(blocks, shape.mode, shape.nullRates ? nullptr : rates.get(), shape.count,
+             CallSelection{shape.symbolIndex, shape.orderType, shape.orderIndex});
+  c.ForEachPoisonable([](auto& block) { block.Unpoison(); });
+  return result;
+}
+
+// What the call contract fixes: the status code, the result of the modes that return constants,
+// and that the call changed only what its mode may write.
+void CheckCall(Caller& c, const Snapshot& before, const CallShape& shape, double result, int call) {
+  const int status = c.Setting(Plain::kStatus, 0);
+  const bool unusable = shape.Unusable();
+  const int expectedStatus = unusable                                  ? Status::kNoHistory
+                             : shape.count < Status::kShortHistoryBars ? Status::kShortHistory
+                                                                       : Status::kOk;
+  if (status != expectedStatus) Fail("wrong status code", call);
+  const int op = unusable ? -1 : shape.mode > Mode::kLastMode ? Mode::kUpdate : shape.mode;
+  if (op == Mode::kEntrySignal) {
+    if (result != 0.0 && result != 1.0) Fail("mode 1 returned neither 0.0 nor 1.0", call);
+  } else if (op != Mode::kPendingPrice && op != Mode::kExitLevel) {
+    if (result != 0.0 || std::signbit(result)) Fail("result is not 0.0", call);
+  }
+
+  const auto clockOrStatus = [&](std::size_t i) {
+    if (i == std::size_t(Plain::kStatus) * Layout::kSettingsSlots) return true;
+    if (unusable || i % Layout::kSettingsSlots != 0) return false;
+    const std::size_t row = i / Layout::kSettingsSlots;
+    return row >= std::size_t(Plain::kUtcSecond) && row <= std::size_t(Plain::kUtcDay);
+  };
+  const auto settingsAllowed = [&](std::size_t i) {
+    if (clockOrStatus(i)) return true;
+    // Mode 3 fills regimeDistance level 1 at the copy index, and only while it is 0.
+    const std::size_t row = i / Layout::kSettingsSlots, slot = i % Layout::kSettingsSlots;
+    return op == Mode::kExitLevel && row == std::size_t(Replicated::kRegimeDistance1) &&
+           slot >= Layout::kFirstCopySlot && slot <= Layout::kLastCopySlot &&
+           before.settings[i] == 0;
+  };
+  if (ChangedOutside(before.settings, c.settings, settingsAllowed)) {
+    Fail("settings changed outside the call's outputs", call);
+  }
+  if (Changed(before.symbolInts, c.symbolInts) || Changed(before.symbolReals, c.symbolReals) ||
+      Changed(before.orderReals, c.orderReals) || Changed(before.orderTimes, c.orderTimes)) {
+    Fail("an input table changed", call);
+  }
+  if (ChangedOutside(before.symbolTimes, c.symbolTimes, [&](std::size_t i) {
+        return !unusable && i == std::size_t(SymbolTimes::kUtcNow);
+      })) {
+    Fail("symbolTimes changed outside utcNow", call);
+  }
+  if (ChangedOutside(before.orderInts, c.orderInts, [&](std::size_t i) {
+        return op == Mode::kExitLevel && i == c.orow + OrderInts::kExitPoints;
+      })) {
+    Fail("orderInts changed outside exitPoints of the call's order", call);
+  }
+  const bool updates = op == Mode::kUpdate && !c.Holding();
+  if (!updates &&
+      (Changed(before.limitLevels, c.limitLevels) ||
+       Changed(before.breakoutLevels, c.breakoutLevels) ||
+       Changed(before.bandLevels, c.bandLevels) || Changed(before.rsiLevels, c.rsiLevels) ||
+       Changed(before.rsiBuffers, c.rsiBuffers) ||
+       Changed(before.rsiLossBuffers, c.rsiLossBuffers) ||
+       Changed(before.rsiGainBuffers, c.rsiGainBuffers) ||
+       Changed(before.lineBuffers, c.lineBuffers) || Changed(before.engineState, c.engineState))) {
+    Fail("a level, line or marker changed outside an unheld mode-0 call", call);
+  }
+}
+
 void RunInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   const std::uint64_t seed = provider.ConsumeIntegral<std::uint64_t>();
@@ -313,268 +684,22 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
 
   const int symbolIndex = in.Range(0, kMaxIndex);
   const int orderIndex = in.Range(0, kMaxIndex);
-  const std::size_t symbolSize = std::size_t(symbolIndex + 1) * Layout::kSymbolRowLength;
-  const std::size_t orderSize = std::size_t(orderIndex + 1) * Layout::kOrderRowLength;
+  Caller c(symbolIndex, orderIndex);
+  MakeSettings(c, setup);
+  c.history.Make(in, setup);
+  const double lastClose = c.history.bars.empty() ? 1.1 : c.history.bars.back().close;
+  MakeSymbolRows(c, setup, lastClose);
+  MakeOrderRows(c, setup, lastClose);
+  MaybeSpoilWorkArrays(c, setup);
 
-  Block<int> settings(Layout::kSettingsSize);
-  Block<double> limitLevels(Layout::kLimitLevelCount), breakoutLevels(Layout::kBreakoutLevelCount),
-      bandLevels(Layout::kBandLevelCount), rsiLevels(Layout::kRsiLevelCount);
-  Block<double> rsiBuffers(Layout::kLineBlockSize), rsiLossBuffers(Layout::kLineBlockSize),
-      rsiGainBuffers(Layout::kLineBlockSize), lineBuffers(Layout::kLineBlockSize);
-  Block<int> engineState(Layout::kEngineStateSize);
-  Block<int> symbolInts(symbolSize), symbolTimes(symbolSize);
-  Block<double> symbolReals(symbolSize);
-  Block<int> orderInts(orderSize), orderTimes(orderSize);
-  Block<double> orderReals(orderSize);
-
-  // Settings: unused positions hold a pattern; every used one a value from the input.
-  for (int i = 0; i < Layout::kSettingsSize; ++i) settings[i] = 0x5A5A0000 + i;
-  settings.used = SettingsInUse();
-  for (const SettingRange& s : kSettings) {
-    int* row = &settings[std::size_t(s.row) * Layout::kSettingsSlots];
-    if (s.kind == Kind::kPlain) {
-      row[0] = PickInt(setup, s.lo, s.hi);
-    } else if (s.kind == Kind::kMethodTable) {
-      for (int m = 0; m < Layout::kMethodTableSlots; ++m) row[m] = PickInt(setup, s.lo, s.hi);
-    } else {
-      // Mostly nine equal copies as the caller is asked to write; sometimes copies that differ.
-      const bool differ = setup.Range(0, 15) == 0;
-      const int value = PickInt(setup, s.lo, s.hi);
-      for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
-        row[slot] = differ ? PickInt(setup, s.lo, s.hi) : value;
-      }
-    }
-  }
-
-  // Per-symbol rows: the call's row and row 0 are filled; the engine reads only the call's row and
-  // writes only utcNow of row 0.
-  const std::size_t srow = std::size_t(symbolIndex) * Layout::kSymbolRowLength;
-  for (std::size_t i = 0; i < symbolSize; ++i) {
-    symbolInts[i] = 0x3C3C0000 + int(i);
-    symbolReals[i] = -7.25;
-    symbolTimes[i] = 0x3C3D0000 + int(i);
-    symbolInts.used[i] = symbolReals.used[i] = symbolTimes.used[i] = false;
-  }
-  for (int e : {SymbolInts::kRegimeFlag, SymbolInts::kDistanceScale, SymbolInts::kExitExtraPoints,
-                SymbolInts::kExitExtraPointsAlt, SymbolInts::kSpreadPoints}) {
-    symbolInts.used[srow + e] = true;
-  }
-  symbolInts[srow + SymbolInts::kRegimeFlag] = PickInt(setup, 0, 2);
-  symbolInts[srow + SymbolInts::kDistanceScale] = PickInt(setup, -1, 100);
-  symbolInts[srow + SymbolInts::kExitExtraPoints] = PickInt(setup, -100, 100);
-  symbolInts[srow + SymbolInts::kExitExtraPointsAlt] = PickInt(setup, -100, 100);
-  symbolInts[srow + SymbolInts::kSpreadPoints] = PickInt(setup, -10, 100);
-
-  History history;
-  history.Make(in, setup);
-  const double lastClose = history.bars.empty() ? 1.1 : history.bars.back().close;
-  symbolReals.used[srow + SymbolReals::kCurrentPrice] = true;
-  symbolReals.used[srow + SymbolReals::kPointSize] = true;
-  symbolReals[srow + SymbolReals::kCurrentPrice] = PickReal(setup, lastClose);
-  symbolReals[srow + SymbolReals::kPointSize] = PickReal(setup, 1e-5);
-
-  const int now = 1700000000 + 60 * kMaxBars;
-  for (int e : {SymbolTimes::kRegimeStart, SymbolTimes::kRegimeClock, SymbolTimes::kSymbolClock}) {
-    symbolTimes.used[srow + e] = true;
-  }
-  symbolTimes.used[SymbolTimes::kUtcNow] = true;
-  symbolTimes[srow + SymbolTimes::kRegimeStart] =
-      setup.Chance(2) ? 0 : WrapSub(now, PickInt(setup, -1000, 1000000));
-  symbolTimes[srow + SymbolTimes::kRegimeClock] = setup.Chance(2) ? now : PickInt(setup, 0, now);
-  symbolTimes[srow + SymbolTimes::kSymbolClock] = setup.Chance(2) ? now : PickInt(setup, 0, now);
-
-  // Per-order rows: only the call's row is read; only its exitPoints is written.
-  const std::size_t orow = std::size_t(orderIndex) * Layout::kOrderRowLength;
-  for (std::size_t i = 0; i < orderSize; ++i) {
-    orderInts[i] = 0x1E1E0000 + int(i);
-    orderReals[i] = -3.5;
-    orderTimes[i] = 0x1E1F0000 + int(i);
-    orderInts.used[i] = orderReals.used[i] = orderTimes.used[i] = false;
-  }
-  for (int e : {OrderInts::kOrderSide, OrderInts::kFixedExitPoints, OrderInts::kExitPoints}) {
-    orderInts.used[orow + e] = true;
-  }
-  orderReals.used[orow + OrderReals::kOpenPrice] = true;
-  orderTimes.used[orow + OrderTimes::kOpenTime] = true;
-  orderInts[orow + OrderInts::kOrderSide] = PickInt(setup, 0, 2);
-  orderInts[orow + OrderInts::kFixedExitPoints] = PickInt(setup, -100, 2000);
-  orderReals[orow + OrderReals::kOpenPrice] = PickReal(setup, lastClose);
-  orderTimes[orow + OrderTimes::kOpenTime] = WrapSub(now, PickInt(setup, -1000, 1000000));
-
-  // Work arrays: zeroed as the caller is asked to, or left with garbage.
-  if (setup.Range(0, 7) == 0) {
-    for (auto* block : {&rsiBuffers, &rsiLossBuffers, &rsiGainBuffers, &lineBuffers}) {
-      for (std::size_t i = 0; i < block->size; ++i) (*block)[i] = PickReal(setup, 1.0);
-    }
-  }
-
-  const int total = static_cast<int>(history.bars.size());
-  int count = in.Range(0, total);
+  int count = in.Range(0, static_cast<int>(c.history.bars.size()));
   const int calls = in.Range(1, kMaxCalls);
   for (int call = 0; call < calls; ++call) {
-    // What the caller does between calls.
-    switch (in.Range(0, 9)) {
-      case 0:
-      case 1:  // a new bar
-        if (count < total) ++count;
-        break;
-      case 2:  // several new bars
-        count = std::min(total, count + in.Range(1, 400));
-        break;
-      case 3:  // a tick: the forming bar moves
-        if (count > 0) {
-          RateInfo& bar = history.bars[count - 1];
-          const double close = PickReal(in, bar.close), high = bar.high, low = bar.low;
-          bar.close = close;
-          bar.high = std::max(high, close);
-          bar.low = std::min(low, close);
-        }
-        break;
-      case 4:  // another history length altogether, shorter or longer
-        count = in.Range(0, total);
-        break;
-      case 5:  // markers reset, all or one
-        if (in.Chance(2)) {
-          for (int i = 0; i < Layout::kEngineStateSize; ++i) engineState[i] = 0;
-        } else {
-          engineState[in.Range(0, Layout::kEngineStateSize - 1)] = PickInt(in, -1, kMaxBars + 2);
-        }
-        break;
-      case 6:  // the holds change
-        settings[Plain::kHoldA * Layout::kSettingsSlots] = in.Range(0, 3) == 0;
-        settings[Plain::kHoldB * Layout::kSettingsSlots] =
-            in.Range(0, 3) == 0 ? PickInt(in, -1, 1) : 0;
-        break;
-      case 7: {  // one setting takes another value
-        const SettingRange& s = in.From(kSettings);
-        const int value = PickInt(in, s.lo, s.hi);
-        int* row = &settings[std::size_t(s.row) * Layout::kSettingsSlots];
-        if (s.kind == Kind::kPlain) {
-          row[0] = value;
-        } else if (s.kind == Kind::kMethodTable) {
-          row[in.Range(0, Layout::kMethodTableSlots - 1)] = value;
-        } else {
-          for (int slot = Layout::kFirstCopySlot; slot <= Layout::kLastCopySlot; ++slot) {
-            row[slot] = value;
-          }
-        }
-        break;
-      }
-      default:  // the same history again
-        break;
-    }
-
-    static constexpr int kModes[] = {0,
-                                     0,
-                                     0,
-                                     1,
-                                     2,
-                                     3,
-                                     -1,
-                                     4,
-                                     9,
-                                     10,
-                                     12,
-                                     std::numeric_limits<int>::min(),
-                                     std::numeric_limits<int>::max()};
-    const int mode = in.From(kModes);
-    const int orderType = PickInt(in, -1, 4);
-    const bool nullRates = in.Range(0, 31) == 0;
-
-    // The history as the terminal passes it: exactly `count` bars.
-    std::unique_ptr<RateInfo[]> rates(new RateInfo[count]);
-    if (count > 0) std::memcpy(rates.get(), history.bars.data(), sizeof(RateInfo) * count);
-
-    const auto settingsBefore = settings.Copy();
-    const auto limitBefore = limitLevels.Copy(), breakoutBefore = breakoutLevels.Copy(),
-               bandBefore = bandLevels.Copy(), rsiLevelsBefore = rsiLevels.Copy();
-    const auto rsiBefore = rsiBuffers.Copy(), lossBefore = rsiLossBuffers.Copy(),
-               gainBefore = rsiGainBuffers.Copy(), lineBefore = lineBuffers.Copy();
-    const auto stateBefore = engineState.Copy();
-    const auto symbolIntsBefore = symbolInts.Copy(), symbolTimesBefore = symbolTimes.Copy();
-    const auto symbolRealsBefore = symbolReals.Copy();
-    const auto orderIntsBefore = orderInts.Copy(), orderTimesBefore = orderTimes.Copy();
-    const auto orderRealsBefore = orderReals.Copy();
-
-    settings.Poison();
-    symbolInts.Poison();
-    symbolReals.Poison();
-    symbolTimes.Poison();
-    orderInts.Poison();
-    orderReals.Poison();
-    orderTimes.Poison();
-    const CallerBlocks blocks{
-        settings.data.get(),       limitLevels.data.get(),    breakoutLevels.data.get(),
-        bandLevels.data.get(),     rsiLevels.data.get(),      rsiBuffers.data.get(),
-        rsiLossBuffers.data.get(), rsiGainBuffers.data.get(), lineBuffers.data.get(),
-        engineState.data.get(),    symbolInts.data.get(),     symbolReals.data.get(),
-        symbolTimes.data.get(),    orderInts.data.get(),      orderReals.data.get(),
-        orderTimes.data.get()};
-    const double result = Invoke(blocks, mode, nullRates ? nullptr : rates.get(), count,
-                                 CallSelection{symbolIndex, orderType, orderIndex});
-    settings.Unpoison();
-    symbolInts.Unpoison();
-    symbolReals.Unpoison();
-    symbolTimes.Unpoison();
-    orderInts.Unpoison();
-    orderReals.Unpoison();
-    orderTimes.Unpoison();
-
-    // Status and result.
-    const int status = settings[Plain::kStatus * Layout::kSettingsSlots];
-    const int expectedStatus = nullRates                           ? Status::kNoHistory
-                               : count < Status::kShortHistoryBars ? Status::kShortHistory
-                                                                   : Status::kOk;
-    if (status != expectedStatus) Fail("wrong status code", call);
-    const int op = nullRates ? -1 : mode > Mode::kLastMode ? Mode::kUpdate : mode;
-    const bool holding = settings[Plain::kHoldA * Layout::kSettingsSlots] != 0 ||
-                         settings[Plain::kHoldB * Layout::kSettingsSlots] != 0;
-    if (op == Mode::kEntrySignal) {
-      if (result != 0.0 && result != 1.0) Fail("mode 1 returned neither 0.0 nor 1.0", call);
-    } else if (op != Mode::kPendingPrice && op != Mode::kExitLevel) {
-      if (result != 0.0 || std::signbit(result)) Fail("result is not 0.0", call);
-    }
-
-    // Writes: each mode changes only what it may.
-    const auto clockOrStatus = [&](std::size_t i) {
-      if (i == std::size_t(Plain::kStatus) * Layout::kSettingsSlots) return true;
-      if (nullRates || i % Layout::kSettingsSlots != 0) return false;
-      const std::size_t row = i / Layout::kSettingsSlots;
-      return row >= std::size_t(Plain::kUtcSecond) && row <= std::size_t(Plain::kUtcDay);
-    };
-    const auto settingsAllowed = [&](std::size_t i) {
-      if (clockOrStatus(i)) return true;
-      // Mode 3 fills regimeDistance level 1 at the copy index, and only while it is 0.
-      const std::size_t row = i / Layout::kSettingsSlots, slot = i % Layout::kSettingsSlots;
-      return op == Mode::kExitLevel && row == std::size_t(Replicated::kRegimeDistance1) &&
-             slot >= Layout::kFirstCopySlot && slot <= Layout::kLastCopySlot &&
-             settingsBefore[i] == 0;
-    };
-    if (ChangedOutside(settingsBefore, settings, settingsAllowed)) {
-      Fail("settings changed outside the call's outputs", call);
-    }
-    if (Changed(symbolIntsBefore, symbolInts) || Changed(symbolRealsBefore, symbolReals) ||
-        Changed(orderRealsBefore, orderReals) || Changed(orderTimesBefore, orderTimes)) {
-      Fail("an input table changed", call);
-    }
-    if (ChangedOutside(symbolTimesBefore, symbolTimes, [&](std::size_t i) {
-          return !nullRates && i == std::size_t(SymbolTimes::kUtcNow);
-        })) {
-      Fail("symbolTimes changed outside utcNow", call);
-    }
-    if (ChangedOutside(orderIntsBefore, orderInts, [&](std::size_t i) {
-          return op == Mode::kExitLevel && i == orow + OrderInts::kExitPoints;
-        })) {
-      Fail("orderInts changed outside exitPoints of the call's order", call);
-    }
-    const bool updates = op == Mode::kUpdate && !holding;
-    if (!updates && (Changed(limitBefore, limitLevels) || Changed(breakoutBefore, breakoutLevels) ||
-                     Changed(bandBefore, bandLevels) || Changed(rsiLevelsBefore, rsiLevels) ||
-                     Changed(rsiBefore, rsiBuffers) || Changed(lossBefore, rsiLossBuffers) ||
-                     Changed(gainBefore, rsiGainBuffers) || Changed(lineBefore, lineBuffers) ||
-                     Changed(stateBefore, engineState))) {
-      Fail("a level, line or marker changed outside an unheld mode-0 call", call);
-    }
+    count = ChangeBetweenCalls(c, in, count);
+    const CallShape shape = PickCall(c, in, count);
+    const Snapshot before(c);
+    const double result = CallEngine(c, shape);
+    CheckCall(c, before, shape, result, call);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,11 +64,12 @@ void ScanCandidate(HWND candidate, DialogWindows& found) {
   }
 }
 
-// Sweeps the process's top-level windows every 200 ms until a dialog is accepted (true) or the
-// search limit has passed without one (false).
-bool FindDialog(DialogWindows& found) {
+// Sweeps the process's top-level windows every 200 ms until a dialog is accepted (true), or the
+// search limit has passed without one, or the terminal's main window is gone (false).
+bool FindDialog(HWND mainWindow, DialogWindows& found) {
   const ULONGLONG start = GetTickCount64();
   for (;;) {
+    if (!IsWindow(mainWindow)) return false;
     for (HWND candidate : ListProcessTopWindows()) {
       ScanCandidate(candidate, found);
       if (found.Complete()) {
@@ -80,11 +82,9 @@ bool FindDialog(DialogWindows& found) {
   }
 }
 
-int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-
 enum class ListWait {
   kFilled,    // the count to match is known
-  kVanished,  // the dialog or its list went away
+  kVanished,  // the dialog or its list went away, or the list did not answer in time
   kTimedOut,  // the list did not settle within the limit
 };
 
@@ -93,13 +93,16 @@ enum class ListWait {
 // for at most the list-wait limit from the first reading.
 ListWait AwaitFilledList(const DialogWindows& found, int& count) {
   const ULONGLONG firstReading = GetTickCount64();
-  const int initialCount = ItemCount(found.list);
+  const std::optional<int> initialCount = ItemCount(found.list);
+  if (!initialCount) return ListWait::kVanished;
   bool seenOnce = false;
   for (;;) {
     Sleep(kBetweenPollsMs);
     if (!IsWindow(found.dialog) || !IsWindow(found.list)) return ListWait::kVanished;
-    count = ItemCount(found.list);
-    if (count != 0 && count == initialCount) {
+    const std::optional<int> polled = ItemCount(found.list);
+    if (!polled) return ListWait::kVanished;
+    count = *polled;
+    if (count != 0 && count == *initialCount) {
       if (seenOnce) return ListWait::kFilled;
       seenOnce = true;
     }
@@ -109,26 +112,16 @@ ListWait AwaitFilledList(const DialogWindows& found, int& count) {
 
 }  // namespace
 
-int OpenerState::Busy() {
-  Utils::CLock lock(m_lock);
-  return m_pending > 0 ? 1 : 0;
-}
-
 OpenerState& TheOpenerState() { return openerState; }
 
-AcceptedRequest::AcceptedRequest(OpenerState& state) : m_state(&state) {
-  Utils::CLock lock(state.m_lock);
-  ++state.m_pending;
-}
+AcceptedRequest::AcceptedRequest(OpenerState& state) : m_state(&state) { ++state.m_pending; }
 
 AcceptedRequest::AcceptedRequest(AcceptedRequest&& other) noexcept
     : m_state(std::exchange(other.m_state, nullptr)) {}
 
-// Ends the count under the opener lock; a token moved from counts nothing.
+// A token moved from counts nothing.
 AcceptedRequest::~AcceptedRequest() {
-  if (m_state == nullptr) return;
-  Utils::CLock lock(m_state->m_lock);
-  --m_state->m_pending;
+  if (m_state != nullptr) --m_state->m_pending;
 }
 
 CMyThread::CMyThread(const std::wstring& symbol, int minutes, AcceptedRequest accepted)
@@ -140,21 +133,29 @@ int CMyThread::Run() {
   // Declared after the lock: the request is finished however Run ends, before the lock is left.
   AcceptedRequest finishing(std::move(m_accepted));
 
-  PostMessageW(FindTerminalMainWindow(), WM_COMMAND, kOpenOfflineCommand, 0);
+  const HWND mainWindow = FindTerminalMainWindow();
+  if (mainWindow == nullptr) return 0;  // no window would ever open the dialog
+  PostMessageW(mainWindow, WM_COMMAND, kOpenOfflineCommand, 0);
   Sleep(kAfterCommandMs);
 
   DialogWindows found;
-  if (!FindDialog(found)) return 0;
+  if (!FindDialog(mainWindow, found)) return 0;
 
+  // On the heap: a message that gets no answer in time hands them over to the window thread.
+  const OwnedRecords records(new MessageRecords());
   int count = 0;
   const ListWait wait = AwaitFilledList(found, count);
   if (wait == ListWait::kVanished) return 0;
   if (wait == ListWait::kFilled) {
     for (int i = 0; i < count; ++i) {
-      if (MatchesRequest(ReadListItemText(found.list, i), m_request)) {
-        SelectListItem(found.list, i);
-        SendMessageW(found.dialog, WM_COMMAND, kOkIdentifier,
-                     reinterpret_cast<LPARAM>(found.okButton));
+      const std::optional<std::wstring> text = ReadListItemText(found.list, i, *records);
+      if (!text) return 0;
+      if (MatchesRequest(*text, m_request)) {
+        if (!SelectListItem(found.list, i, *records)) return 0;
+        if (!SendWithLimit(found.dialog, WM_COMMAND, kOkIdentifier,
+                           reinterpret_cast<LPARAM>(found.okButton))) {
+          return 0;
+        }
         Sleep(kAfterOkMs);
         return 0;
       }
@@ -162,17 +163,27 @@ int CMyThread::Run() {
   }
 
   // No item matched, or the list never settled: the dialog stays open for the user.
-  const std::wstring title =
-      L"Not found: " + m_request.symbol + L", " + Utils::IntToWString(m_request.minutes);
-  SetWindowTextW(found.dialog, title.c_str());
+  SetTitle(found.dialog,
+           L"Not found: " + m_request.symbol + L", " + Utils::IntToWString(m_request.minutes),
+           *records);
   return 0;
 }
 
 void OpenOffline(const char* symbol, int period, int flag) {
   OpenerState& state = TheOpenerState();
+  // The window thread must never wait for the opener lock: the request holding it may be waiting
+  // for this very thread.
+  const bool windowThread = IsTerminalWindowThread();
+  if (windowThread && flag == 0) {
+    OutputDebugStringW(
+        L"vadOpenOffline: flag 0 on the terminal's window thread, which the request needs; it runs "
+        L"on a worker thread.\r\n");
+    flag = 1;
+  }
   // Declared before the lock, so that the lock is left before this reference is dropped.
   Shared::Ptr<CMyThread> request;
-  Utils::CLock lock(state.Lock());
+  std::optional<Utils::CLock> lock;
+  if (!windowThread) lock.emplace(state.Lock());
   // Busy from here on. A failure before the request object exists finishes the request here; the
   // object takes the token over, and its Run, or its destruction if it never runs, finishes it.
   AcceptedRequest accepted(state);
@@ -194,6 +205,11 @@ void OpenOffline(const char* symbol, int period, int flag) {
   if (flag == 0) request->ResetSelfReference();
 }
 
-int IsBusy() { return TheOpenerState().Busy(); }
+int IsBusy() {
+  OpenerState& state = TheOpenerState();
+  if (IsTerminalWindowThread()) return state.Busy();
+  Utils::CLock lock(state.Lock());
+  return state.Busy();
+}
 
 }  // namespace Offline

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/arith.h"
 #include "engine/layout.h"
 
 namespace Sync {
@@ -180,7 +181,8 @@ class Merge {
     // Here the fresh bars are the whole chart (the arguments were checked for that).
     m_work.Zero();
     Write(0);
-    m_block[Block::kRestarts] += 1;
+    // A counter the caller may have left anywhere: it wraps as the host's int arithmetic does.
+    m_block[Block::kRestarts] = Engine::WrapAdd(m_block[Block::kRestarts], 1);
     return Done(m_chartBars, 0, true);
   }
 

@@ -16,7 +16,7 @@ CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 status=0
-for target in engine_fuzz strings_fuzz; do
+for target in engine_fuzz sync_fuzz strings_fuzz; do
   name=${target%_fuzz}
   corpus="$build/corpus/$name"
   mkdir -p "$corpus" "$build/findings"

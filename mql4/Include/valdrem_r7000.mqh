@@ -53,13 +53,17 @@ double dllMF(int mode,
              uchar &reservedText[]);
 //--- Opens the offline chart of a symbol and period (minutes) through the terminal's Open Offline
 //--- dialog. flag 0 runs the request on the calling thread and returns when it has ended; any other
-//--- value runs it on a worker thread and returns at once.
-//--- WARNING: indicators run on the terminal's window thread, which must keep processing the
-//--- dialog's messages. From an indicator never use flag 0 and never wait on vadIsBusy in a loop:
-//--- the terminal would hang. Expert advisors and scripts run on threads of their own.
+//--- value runs it on a worker thread and returns once the request is accepted (after the request
+//--- in progress, if any, has ended). Requests run one at a time.
+//--- Indicators run on the terminal's window thread, which the request needs for the dialog's
+//--- messages. There the call never waits: it accepts the request at once and runs it on a worker
+//--- thread, also with flag 0 (the debugger output says so). Expert advisors and scripts run on
+//--- threads of their own.
 void   vadOpenOffline(uchar &symbol[], int period, int flag);
-//--- 1 while an offline-open request is in progress, else 0. While a request is being worked on,
-//--- the call waits until it has ended.
+//--- 1 while an offline-open request is accepted or in progress, else 0. On the terminal's window
+//--- thread (indicators) it answers at once; never wait there for 0 in a loop, ask again on the
+//--- next timer or tick. On other threads, while a request is being worked on, the call waits until
+//--- it has ended.
 int    vadIsBusy();
 //--- The caller protocol: brings rates[] (capacity records, syncBlock[VR_SYNC_COUNT] in use), the
 //--- engine's work arrays and its level arrays in step with a chart of chartBars bars whose oldest

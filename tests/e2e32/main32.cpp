@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "scenario.h"
 #if VALDREM_E2E_STANDIN
 #include "standin.h"
@@ -79,8 +80,7 @@ const ExportInfo kExports[] = {
     {"dllMF", 24, Returns::kDouble},       {"vadOpenOffline", 3, Returns::kNothing},
     {"vadIsBusy", 0, Returns::kInt},       {"VrSync", 18, Returns::kInt},
     {"VrSyncRates", 18, Returns::kInt},    {"VrReplay", 19, Returns::kInt},
-    {"VrSmallestChart", 4, Returns::kInt},
-    {"VrPlanTrades", 6, Returns::kInt},
+    {"VrSmallestChart", 4, Returns::kInt}, {"VrPlanTrades", 6, Returns::kInt},
 };
 
 // The exports of the DLL's .def file.
@@ -354,9 +354,17 @@ int main(int argc, char** argv) {
   const auto engineStart = std::chrono::steady_clock::now();
   DllBuild build(dll);
   const E2E::Summary summary = E2E::RunScenario(build, out);
-  std::fclose(out);
+  if (!summary.problem.empty()) {
+    std::fclose(out);
+    return Fail(summary.problem);
+  }
   std::printf("e2e32: %s (%.1f s)\n", E2E::Describe(summary).c_str(), SecondsSince(engineStart));
-  if (!summary.problem.empty()) return Fail(summary.problem);
+  const auto programsStart = std::chrono::steady_clock::now();
+  const E2E::ProgramSummary programs = E2E::RunPrograms(out);
+  std::fclose(out);
+  std::printf("e2e32: %s, imports bound to the DLL (%.1f s)\n", E2E::Describe(programs).c_str(),
+              SecondsSince(programsStart));
+  if (!programs.problem.empty()) return Fail(programs.problem);
 
   const auto offlineStart = std::chrono::steady_clock::now();
   if (!RunOfflineRequest(dll, problem)) return Fail(problem);

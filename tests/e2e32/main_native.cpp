@@ -2,6 +2,7 @@
 // the 32-bit DLL's dump is compared with.
 #include <cstdio>
 
+#include "programs.h"
 #include "scenario.h"
 
 namespace {
@@ -67,10 +68,12 @@ int main(int argc, char** argv) {
   }
   LinkedBuild build;
   const E2E::Summary summary = E2E::RunScenario(build, out);
+  const E2E::ProgramSummary programs = E2E::RunPrograms(out);
   std::fclose(out);
   std::printf("native: %s\n", E2E::Describe(summary).c_str());
-  if (!summary.problem.empty()) {
-    std::printf("native: FAILED: %s\n", summary.problem.c_str());
+  std::printf("native: %s\n", E2E::Describe(programs).c_str());
+  if (!summary.problem.empty() || !programs.problem.empty()) {
+    std::printf("native: FAILED: %s%s\n", summary.problem.c_str(), programs.problem.c_str());
     return 1;
   }
   return 0;

@@ -1,7 +1,8 @@
 // Inputs outside the everyday range: histories of fewer than two bars, exit method codes without a
-// slot, settings and times at the ends of the int range, a zero point size, NaN prices. The blocks
-// are allocated at exactly the sizes the contract names (under the sanitizers any access outside
-// them traps), or followed by sentinel elements that must come back unchanged.
+// slot, settings and times at the ends of the int range, a zero point size, NaN prices, negative
+// row indices. Every table lies flush against an inaccessible page, after it or before it, so an
+// access just past that end of it faults (under the sanitizers any access outside the history
+// traps too); tables may be followed by sentinel elements that must come back unchanged.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "engine/channel.h"
 #include "engine/exit.h"
 #include "levels_fixture.h"
@@ -25,28 +33,89 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kSymbol = 2;  // symbol tables of exactly 3 rows
 constexpr int kOrder = 3;   // order tables of exactly 4 rows
 
-// One block on the heap: `size` elements, then `pad` sentinel elements.
+// Which end of a table lies against its inaccessible page.
+enum class Guarded { kAfter, kBefore };
+
+// `bytes` of memory between two inaccessible pages, flush against the one on the `guarded` side.
+class PageGuarded {
+ public:
+  PageGuarded(std::size_t bytes, Guarded guarded) {
+    const std::size_t page = PageSize();
+    const std::size_t inner = (bytes + page - 1) / page * page;
+    m_size = inner + 2 * page;
+#if defined(_WIN32)
+    m_base = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, m_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    VirtualProtect(m_base, page, PAGE_NOACCESS, &old);
+    VirtualProtect(m_base + page + inner, page, PAGE_NOACCESS, &old);
+#else
+    m_base = static_cast<unsigned char*>(
+        mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(m_base, page, PROT_NONE);
+    mprotect(m_base + page + inner, page, PROT_NONE);
+#endif
+    m_data = guarded == Guarded::kBefore ? m_base + page : m_base + page + inner - bytes;
+  }
+  ~PageGuarded() {
+#if defined(_WIN32)
+    VirtualFree(m_base, 0, MEM_RELEASE);
+#else
+    munmap(m_base, m_size);
+#endif
+  }
+  PageGuarded(const PageGuarded&) = delete;
+  PageGuarded& operator=(const PageGuarded&) = delete;
+
+  void* data() const { return m_data; }
+
+ private:
+  static std::size_t PageSize() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+#else
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+  }
+
+  unsigned char* m_base = nullptr;
+  std::size_t m_size = 0;
+  unsigned char* m_data = nullptr;
+};
+
+// One block: `size` elements, then `pad` sentinel elements, against an inaccessible page.
 template <typename T>
 class Block {
  public:
-  Block(int size, int pad, T sentinel) : m_size(size), m_sentinel(sentinel) {
-    m_data.resize(size + pad, T{});
-    for (int i = size; i < size + pad; ++i) m_data[i] = sentinel;
+  Block(int size, int pad, T sentinel, Guarded guarded)
+      : m_size(size),
+        m_total(size + pad),
+        m_sentinel(sentinel),
+        m_memory(sizeof(T) * m_total, guarded) {
+    for (int i = 0; i < m_total; ++i) data()[i] = i < size ? T{} : sentinel;
   }
-  T* data() { return m_data.data(); }
-  T& operator[](int i) { return m_data[i]; }
+  T* data() { return static_cast<T*>(m_memory.data()); }
+  const T* data() const { return static_cast<const T*>(m_memory.data()); }
+  T& operator[](int i) { return data()[i]; }
   // True while every sentinel element holds its value (bitwise, so that NaN patterns compare).
   bool Intact() const {
-    for (std::size_t i = m_size; i < m_data.size(); ++i) {
-      if (std::memcmp(&m_data[i], &m_sentinel, sizeof(T)) != 0) return false;
+    for (int i = m_size; i < m_total; ++i) {
+      if (std::memcmp(&data()[i], &m_sentinel, sizeof(T)) != 0) return false;
     }
     return true;
+  }
+  // The elements and sentinels as bytes.
+  std::string Bytes() const {
+    return std::string(reinterpret_cast<const char*>(data()), sizeof(T) * m_total);
   }
 
  private:
   int m_size;
+  int m_total;
   T m_sentinel;
-  std::vector<T> m_data;
+  PageGuarded m_memory;
 };
 
 constexpr int kIntSentinel = 0x5EA5EA5E;
@@ -77,23 +146,23 @@ class History {
 };
 
 struct ExactBlocks {
-  ExactBlocks(int count, int pad)
-      : settings(Layout::kSettingsSize, pad, kIntSentinel),
-        limitLevels(Layout::kLimitLevelCount, pad, kRealSentinel),
-        breakoutLevels(Layout::kBreakoutLevelCount, pad, kRealSentinel),
-        bandLevels(Layout::kBandLevelCount, pad, kRealSentinel),
-        rsiLevels(Layout::kRsiLevelCount, pad, kRealSentinel),
-        rsiBuffers(Layout::kLineBlockSize, pad, kRealSentinel),
-        rsiLossBuffers(Layout::kLineBlockSize, pad, kRealSentinel),
-        rsiGainBuffers(Layout::kLineBlockSize, pad, kRealSentinel),
-        lineBuffers(Layout::kLineBlockSize, pad, kRealSentinel),
-        engineState(Layout::kEngineStateSize, pad, kIntSentinel),
-        symbolInts((kSymbol + 1) * Layout::kSymbolRowLength, pad, kIntSentinel),
-        symbolReals((kSymbol + 1) * Layout::kSymbolRowLength, pad, kRealSentinel),
-        symbolTimes((kSymbol + 1) * Layout::kSymbolRowLength, pad, kIntSentinel),
-        orderInts((kOrder + 1) * Layout::kOrderRowLength, pad, kIntSentinel),
-        orderReals((kOrder + 1) * Layout::kOrderRowLength, pad, kRealSentinel),
-        orderTimes((kOrder + 1) * Layout::kOrderRowLength, pad, kIntSentinel),
+  ExactBlocks(int count, int pad, Guarded guarded = Guarded::kAfter)
+      : settings(Layout::kSettingsSize, pad, kIntSentinel, guarded),
+        limitLevels(Layout::kLimitLevelCount, pad, kRealSentinel, guarded),
+        breakoutLevels(Layout::kBreakoutLevelCount, pad, kRealSentinel, guarded),
+        bandLevels(Layout::kBandLevelCount, pad, kRealSentinel, guarded),
+        rsiLevels(Layout::kRsiLevelCount, pad, kRealSentinel, guarded),
+        rsiBuffers(Layout::kLineBlockSize, pad, kRealSentinel, guarded),
+        rsiLossBuffers(Layout::kLineBlockSize, pad, kRealSentinel, guarded),
+        rsiGainBuffers(Layout::kLineBlockSize, pad, kRealSentinel, guarded),
+        lineBuffers(Layout::kLineBlockSize, pad, kRealSentinel, guarded),
+        engineState(Layout::kEngineStateSize, pad, kIntSentinel, guarded),
+        symbolInts((kSymbol + 1) * Layout::kSymbolRowLength, pad, kIntSentinel, guarded),
+        symbolReals((kSymbol + 1) * Layout::kSymbolRowLength, pad, kRealSentinel, guarded),
+        symbolTimes((kSymbol + 1) * Layout::kSymbolRowLength, pad, kIntSentinel, guarded),
+        orderInts((kOrder + 1) * Layout::kOrderRowLength, pad, kIntSentinel, guarded),
+        orderReals((kOrder + 1) * Layout::kOrderRowLength, pad, kRealSentinel, guarded),
+        orderTimes((kOrder + 1) * Layout::kOrderRowLength, pad, kIntSentinel, guarded),
         history(count, pad),
         rateCount(count) {}
 
@@ -108,6 +177,8 @@ struct ExactBlocks {
   History history;
   int rateCount;
   int orderType = 0;
+  int symbolIndex = kSymbol;
+  int orderIndex = kOrder;
 
   int& At(int row, int slot) { return View().Setting(row, slot); }
   void SetReplicated(int row, int value) { View().SetReplicated(row, value); }
@@ -125,9 +196,17 @@ struct ExactBlocks {
         lineBuffers.data(), engineState.data(), symbolInts.data(),     symbolReals.data(),
         symbolTimes.data(), orderInts.data(),   orderReals.data(),     orderTimes.data()};
   }
-  CallSelection Selection() const { return {kSymbol, orderType, kOrder}; }
+  CallSelection Selection() const { return {symbolIndex, orderType, orderIndex}; }
   double Run(int mode) { return Invoke(View(), mode, history.data(), rateCount, Selection()); }
   Call MakeCall(int n = 1) { return CallOf(View(), history.data(), rateCount, Selection(), n); }
+  // Every table's bytes, sentinels included; settings first.
+  std::string Bytes() const {
+    return settings.Bytes() + limitLevels.Bytes() + breakoutLevels.Bytes() + bandLevels.Bytes() +
+           rsiLevels.Bytes() + rsiBuffers.Bytes() + rsiLossBuffers.Bytes() +
+           rsiGainBuffers.Bytes() + lineBuffers.Bytes() + engineState.Bytes() + symbolInts.Bytes() +
+           symbolReals.Bytes() + symbolTimes.Bytes() + orderInts.Bytes() + orderReals.Bytes() +
+           orderTimes.Bytes();
+  }
   bool Intact() const {
     return settings.Intact() && limitLevels.Intact() && breakoutLevels.Intact() &&
            bandLevels.Intact() && rsiLevels.Intact() && rsiBuffers.Intact() &&
@@ -267,6 +346,61 @@ TEST(Bounds, SweepStaysInsideTheBlocks) {
                 << profile.name << ", " << count << " bars, method " << method << ", pad " << pad;
           }
         }
+      }
+    }
+  }
+}
+
+// A negative row index names a row before the tables. A call that would read such a row (any
+// mode for symbolIndex, mode 3 for orderIndex) reports 5000, returns 0.0 and writes nothing else;
+// modes 0 to 2 read no order row and run as usual whatever orderIndex holds. Whichever end of
+// every table lies against its inaccessible page, no call reaches past it.
+TEST(Bounds, NegativeRowIndicesReachNothingOutsideTheTables) {
+  struct Case {
+    int symbolIndex;
+    int orderIndex;
+    std::vector<int> modes;
+    bool runs;
+  } cases[] = {
+      {-1, kOrder, {0, 1, 2, 3, 4, 12}, false}, {-2, 0, {0, 1, 2, 3}, false},
+      {INT_MIN, kOrder, {0, 1, 2, 3}, false},   {kSymbol, -1, {3}, false},
+      {kSymbol, INT_MIN, {3}, false},           {-1, -1, {3}, false},
+      {kSymbol, -1, {0, 1, 2, 12}, true},       {kSymbol, INT_MIN, {0, 1, 2}, true},
+  };
+  const auto prepared = [](ExactBlocks& b) {
+    kProfiles[0].apply(b);
+    b.At(Plain::kExitMethod, 0) = 3;
+    b.OrderInt(OrderInts::kOrderSide) = 1;
+  };
+  for (Guarded guarded : {Guarded::kAfter, Guarded::kBefore}) {
+    for (const Case& c : cases) {
+      for (int mode : c.modes) {
+        SCOPED_TRACE("symbolIndex " + std::to_string(c.symbolIndex) + ", orderIndex " +
+                     std::to_string(c.orderIndex) + ", mode " + std::to_string(mode) +
+                     (guarded == Guarded::kAfter ? ", guard pages after" : ", guard pages before"));
+        ExactBlocks b(40, 0, guarded);
+        prepared(b);
+        b.symbolIndex = c.symbolIndex;
+        b.orderIndex = c.orderIndex;
+        std::string expected = b.Bytes();
+        const double result = b.Run(mode);
+        if (!c.runs) {
+          EXPECT_EQ(result, 0.0);
+          EXPECT_EQ(b.settings[0], Status::kNoHistory);
+          const int status = Status::kNoHistory;
+          std::memcpy(&expected[0], &status, sizeof(status));  // settings[0] leads the bytes
+          EXPECT_TRUE(b.Bytes() == expected) << "a table changed beyond the status";
+          continue;
+        }
+        // As the same call with the order row of the tables.
+        ExactBlocks twin(40, 0, guarded);
+        prepared(twin);
+        EXPECT_EQ(b.settings[0], Status::kOk);
+        EXPECT_EQ(result, twin.Run(mode));
+        for (int i = 0; i < Layout::kBandLevelCount; ++i)
+          EXPECT_EQ(b.bandLevels[i], twin.bandLevels[i]);
+        EXPECT_EQ(b.limitLevels[0], twin.limitLevels[0]);
+        EXPECT_EQ(b.breakoutLevels[1], twin.breakoutLevels[1]);
       }
     }
   }

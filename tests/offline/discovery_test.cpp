@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foreign_window.h"
+#include "standin.h"
 
 namespace {
 
@@ -89,6 +90,29 @@ TEST(FindTerminalMainWindow, TheFirstWindowOfTheEnumerationWins) {
   const std::vector<HWND> reordered = ListProcessTopWindows();
   ASSERT_LT(PositionOf(reordered, older.Get()), PositionOf(reordered, newer.Get()));
   EXPECT_EQ(FindTerminalMainWindow(), older.Get());
+}
+
+// The window thread is the one that owns the terminal's main window; no other thread is, also not
+// one that owns other windows, and none is while there is no main window.
+TEST(IsTerminalWindowThread, OnlyTheThreadOfTheMainWindow) {
+  const auto onWindowThread = [](StandIn::Terminal& terminal) {
+    bool answer = false;
+    terminal.Invoke([&] { answer = Offline::IsTerminalWindowThread(); });
+    return answer;
+  };
+  {
+    StandIn::Terminal terminal;
+    EXPECT_TRUE(onWindowThread(terminal));
+    EXPECT_FALSE(Offline::IsTerminalWindowThread());
+    TopWindow own(L"Plain window of the test thread");
+    EXPECT_FALSE(Offline::IsTerminalWindowThread());
+  }
+  StandIn::Terminal withoutMain(/*withMainWindow=*/false);
+  EXPECT_FALSE(onWindowThread(withoutMain));
+  // A main window on this thread makes it the window thread.
+  TopWindow main(L"MetaQuotes::MetaTrader::test thread");
+  EXPECT_TRUE(Offline::IsTerminalWindowThread());
+  EXPECT_FALSE(onWindowThread(withoutMain));
 }
 
 TEST(ListProcessTopWindows, KeepsHiddenAndOwnedWindowsAndLeavesOutChildren) {

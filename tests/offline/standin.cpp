@@ -24,6 +24,7 @@ struct DialogState {
   DialogRecord record;
   Terminal::State* terminal = nullptr;
   std::size_t inserted = 0;
+  int stallMessagesSeen = 0;
 };
 
 struct DecoyState {
@@ -120,12 +121,18 @@ HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, i
                          nullptr);
 }
 
+void Stall(DialogState& state);
+
 LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                           DWORD_PTR data) {
   auto* state = reinterpret_cast<DialogState*>(data);
   DialogRecord& record = state->record;
   if (internalMessage && message != WM_NCDESTROY) {
     return DefSubclassProc(list, message, wParam, lParam);
+  }
+  if (message == state->options.stallMessage &&
+      state->stallMessagesSeen++ == state->options.stallAt) {
+    Stall(*state);
   }
   switch (message) {
     case LVM_GETITEMCOUNT: {
@@ -172,9 +179,22 @@ struct Terminal::State {
   std::vector<std::unique_ptr<DecoyState>> decoys;
   std::vector<HWND> deepWindows;
   HWND main = nullptr;
+  HANDLE stallStarted = nullptr;
+  HANDLE stallRelease = nullptr;
 };
 
 namespace {
+
+void Stall(DialogState& state) {
+  state.record.stallStartTick = GetTickCount64();
+  SetEvent(state.terminal->stallStarted);
+  if (state.options.stallMs >= 0) {
+    Sleep(static_cast<DWORD>(state.options.stallMs));
+  } else {
+    WaitForSingleObject(state.terminal->stallRelease, INFINITE);
+  }
+  state.record.stallEndTick = GetTickCount64();
+}
 
 void CreateDecoys(Terminal::State& terminal) {
   terminal.decoysPending = false;
@@ -354,11 +374,16 @@ void RegisterClasses() {
 Terminal::Terminal(bool withMainWindow)
     : m_state(std::make_unique<State>()), m_withMainWindow(withMainWindow) {
   m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_thread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+  m_stallStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_stallRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_state->stallStarted = m_stallStarted;
+  m_state->stallRelease = m_stallRelease;
+  m_thread = CreateThread(nullptr, 0, ThreadMain, this, 0, &m_threadId);
   WaitForSingleObject(m_ready, INFINITE);
 }
 
 Terminal::~Terminal() {
+  ReleaseStall();
   Invoke([this] {
     for (auto& dialog : m_state->dialogs) {
       if (IsWindow(dialog->record.dialog)) DestroyWindow(dialog->record.dialog);
@@ -371,6 +396,8 @@ Terminal::~Terminal() {
   WaitForSingleObject(m_thread, INFINITE);
   CloseHandle(m_thread);
   CloseHandle(m_ready);
+  CloseHandle(m_stallStarted);
+  CloseHandle(m_stallRelease);
 }
 
 DWORD WINAPI Terminal::ThreadMain(void* self) {
@@ -399,6 +426,16 @@ DWORD WINAPI Terminal::ThreadMain(void* self) {
 void Terminal::Invoke(const std::function<void()>& function) {
   SendMessageW(m_control, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&function));
 }
+
+void Terminal::DestroyMainWindow() {
+  Invoke([this] {
+    if (m_main != nullptr) DestroyWindow(m_main);
+    m_main = nullptr;
+    m_state->main = nullptr;
+  });
+}
+
+void Terminal::ReleaseStall() { SetEvent(m_stallRelease); }
 
 void Terminal::SetDialogOptions(const DialogOptions& options) {
   Invoke([&] { m_state->options = options; });

@@ -41,6 +41,12 @@ struct DialogOptions {
   // Above 0: with the dialog (and after it, so that it comes first in the enumeration) a
   // top-level window opens whose descendants form a chain this deep.
   int deepWindowDepth = 0;
+  // The window thread stalls when the list receives `stallMessage` (LVM_GETITEMCOUNT,
+  // LVM_GETITEMTEXTW, ...) for the stallAt-th time (from 0), before it handles it: for stallMs, or,
+  // with stallMs -1, until ReleaseStall. 0: never.
+  UINT stallMessage = 0;
+  int stallAt = 0;
+  int stallMs = 0;
 };
 
 // A dialog that holds these items from the start.
@@ -58,9 +64,11 @@ struct DialogRecord {
   HWND okButton = nullptr;
   HWND cancelButton = nullptr;
   ULONGLONG openedTick = 0;
-  ULONGLONG firstCountTick = 0;     // when the first LVM_GETITEMCOUNT was answered
-  ULONGLONG closedTick = 0;         // when the dialog was destroyed
-  ULONGLONG titleTick = 0;          // when the dialog's title was last set
+  ULONGLONG firstCountTick = 0;  // when the first LVM_GETITEMCOUNT was answered
+  ULONGLONG closedTick = 0;      // when the dialog was destroyed
+  ULONGLONG titleTick = 0;       // when the dialog's title was last set
+  ULONGLONG stallStartTick = 0;  // when the window thread stalled, and when it went on
+  ULONGLONG stallEndTick = 0;
   std::vector<int> countsAnswered;  // one entry per LVM_GETITEMCOUNT, the value returned
   int countReadsBeforeFirstText = -1;
   ULONGLONG firstTextTick = 0;
@@ -96,6 +104,9 @@ class Terminal {
   void Invoke(const std::function<void()>& function);
 
   HWND MainWindow() const { return m_main; }
+  DWORD WindowThreadId() const { return m_threadId; }
+  // Destroys the main window; the stand-in's other windows stay.
+  void DestroyMainWindow();
   void SetDialogOptions(const DialogOptions& options);
   // false: menu commands are counted but open nothing.
   void SetOpenOnCommand(bool open);
@@ -113,6 +124,12 @@ class Terminal {
   // Closes every dialog still open.
   void CloseDialogs();
 
+  // Set when the window thread begins a stall (DialogOptions), so that a test can wait for it
+  // without asking the stalled thread; and what ends a stall of stallMs -1 (the stand-in's
+  // destruction ends it too).
+  HANDLE StallStarted() const { return m_stallStarted; }
+  void ReleaseStall();
+
   struct State;
 
  private:
@@ -121,7 +138,10 @@ class Terminal {
   std::unique_ptr<State> m_state;
   bool m_withMainWindow;
   HANDLE m_thread = nullptr;
+  DWORD m_threadId = 0;
   HANDLE m_ready = nullptr;
+  HANDLE m_stallStarted = nullptr;
+  HANDLE m_stallRelease = nullptr;
   HWND m_control = nullptr;
   HWND m_main = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,12 +160,16 @@ TEST_F(StandInDialog, ReadListItemTextReadsColumnZeroUpTo1023Characters) {
   const std::wstring longText(1500, L'x');
   const StandIn::DialogRecord dialog =
       Open(StandIn::WithItems({L"EURUSD,H1", L" GBPUSD , Daily ", longText, L""}));
-  EXPECT_EQ(ReadListItemText(dialog.list, 0), L"EURUSD,H1");
-  EXPECT_EQ(ReadListItemText(dialog.list, 1), L" GBPUSD , Daily ");
-  EXPECT_EQ(ReadListItemText(dialog.list, 2), std::wstring(1023, L'x'));
-  EXPECT_EQ(ReadListItemText(dialog.list, 3), L"");
-  EXPECT_EQ(ReadListItemText(dialog.list, 4), L"");  // no such item
-  EXPECT_EQ(ReadListItemText(nullptr, 0), L"");
+  Offline::MessageRecords records;
+  EXPECT_EQ(ReadListItemText(dialog.list, 0, records), L"EURUSD,H1");
+  EXPECT_EQ(ReadListItemText(dialog.list, 1, records), L" GBPUSD , Daily ");
+  EXPECT_EQ(ReadListItemText(dialog.list, 2, records), std::wstring(1023, L'x'));
+  EXPECT_EQ(ReadListItemText(dialog.list, 3, records), L"");
+  EXPECT_EQ(ReadListItemText(dialog.list, 4, records), L"");  // no such item
+  EXPECT_FALSE(records.handedOver);
+  // No window: no answer, and the records count as handed over.
+  EXPECT_EQ(ReadListItemText(nullptr, 0, records), std::nullopt);
+  EXPECT_TRUE(records.handedOver);
 }
 
 TEST_F(StandInDialog, SelectListItemKeepsOtherSelectionsAndWritesOnlyWhenNeeded) {
@@ -185,15 +190,16 @@ TEST_F(StandInDialog, SelectListItemKeepsOtherSelectionsAndWritesOnlyWhenNeeded)
   ASSERT_EQ(selected(), std::vector<int>{0});
   const int focusBefore = focused();
 
-  SelectListItem(opened.list, 2);
+  Offline::MessageRecords records;
+  EXPECT_TRUE(SelectListItem(opened.list, 2, records));
   EXPECT_EQ(selected(), (std::vector<int>{0, 2}));
   EXPECT_EQ(focused(), focusBefore);
-  EXPECT_EQ(ReadListItemText(opened.list, 2), L"C,H1");  // written back unchanged
+  EXPECT_EQ(ReadListItemText(opened.list, 2, records), L"C,H1");  // written back unchanged
   EXPECT_EQ(terminal.Dialogs().back().setItemWrites, 1);
 
   // Already selected: nothing is written.
-  SelectListItem(opened.list, 0);
-  SelectListItem(opened.list, 2);
+  EXPECT_TRUE(SelectListItem(opened.list, 0, records));
+  EXPECT_TRUE(SelectListItem(opened.list, 2, records));
   EXPECT_EQ(terminal.Dialogs().back().setItemWrites, 1);
   EXPECT_EQ(selected(), (std::vector<int>{0, 2}));
 }

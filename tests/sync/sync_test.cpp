@@ -364,6 +364,18 @@ TEST_P(Kinds, ANewSymbolOrTimeframeStartsAFreshHistory) {
   }
 }
 
+TEST_P(Kinds, TheRestartCounterWrapsLikeTheHostsInts) {
+  // The block is the caller's: a counter left at the largest int wraps instead of overflowing.
+  TestCaller caller(GetParam());
+  const std::vector<RateInfo> chart = Slice(History(), 0, 200);
+  caller.Grow(200);
+  caller.Follow(chart);
+  caller.BlockRef(Block::kRestarts) = std::numeric_limits<int>::max();
+  caller.Follow(chart, "GBPUSD", 60);
+  EXPECT_EQ(caller.At(Block::kRestarted), 1);
+  EXPECT_EQ(caller.At(Block::kRestarts), std::numeric_limits<int>::min());
+}
+
 TEST_P(Kinds, TooLittleRoomAsksForRoomAndChangesNothingElse) {
   TestCaller caller(GetParam());
   caller.Grow(200);

@@ -59,19 +59,6 @@ TEST(SearchBound, ARequestWhoseDialogNeverOpensEndsAndTheDecoysStayUntouched) {
   ExpectTheNextRequestServedAtOnce(terminal);
 }
 
-// Without a main window the command goes nowhere; the worker's request ends after the bound.
-TEST(SearchBound, WithoutAMainWindowAWorkerRequestEndsAfterTheBound) {
-  ASSERT_NE(TheProduct().openOffline, nullptr);
-  StandIn::Terminal terminal(/*withMainWindow=*/false);
-  const ULONGLONG start = GetTickCount64();
-  TheProduct().openOffline("EURUSD", 60, 1);
-  ASSERT_TRUE(OfflineTests::WaitUntilIdle(kBoundMs + 5000));
-  const ULONGLONG took = GetTickCount64() - start;
-  EXPECT_GE(took, kBoundMs);
-  EXPECT_LT(took, kBoundMs + 2000);
-  EXPECT_TRUE(terminal.Dialogs().empty());
-}
-
 // A list that is empty at the first reading (a terminal without offline history), or whose count
 // never comes back to that first reading, ends the wait 10 seconds after the first reading: the
 // request ends as not found, the dialog stays open, and the lock is free again.
