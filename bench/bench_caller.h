@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bar_history.h"
 #include "caller/caller_blocks.h"
 #include "caller_settings.h"
+#include "sync/sync.h"
 
 namespace Bench {
 
@@ -20,21 +22,36 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPeriod = 14;
 constexpr int kChannelBars = 20;
 
-// The caller of the comparison: line 0 an EMA 14 and line 1 an SMA 14 on the close with their
-// bands, RSI line 0 of 14 bars and RSI line 1 of `rsi1Period` bars (14 by default) on the close,
-// the limit and breakout levels over 20 bars.
+// What differs between the rows' callers: the methods of the two moving-average lines and the
+// period of RSI line 1 (the same as line 0's by default: the two RSI lines are then one
+// computation, which the engine makes once).
+struct CallerShape {
+  int line0Method = Method::kExponential;
+  int line1Method = Method::kSimple;
+  int rsi1Period = kPeriod;
+};
+
+// The general callers of the full-pass rows: RSI lines of 14 and 21 bars (each its own chain)
+// beside an EMA and an SMA, or beside a smoothed and a linear-weighted line.
+inline const CallerShape kDifferingRsi{Method::kExponential, Method::kSimple, 21};
+inline const CallerShape kSmoothedLinearWeighted{Method::kSmoothed, Method::kLinearWeighted, 21};
+
+// The caller of the comparison: line 0 and line 1 of 14 bars on the close (an EMA and an SMA
+// unless the shape says otherwise) with their bands, RSI line 0 of 14 bars and RSI line 1 of the
+// shape's period on the close, the limit and breakout levels over 20 bars.
 struct EngineCaller {
   BlockStorage storage;
   std::vector<RateInfo> rates;
 
-  // `entry`: the dllMF to call (another build's, loaded by engine_ab; this program's by default).
-  explicit EngineCaller(int bars, DllMFFunction entry = &dllMF, int rsi1Period = kPeriod)
+  // `entry`: the dllMF to call (another build's, loaded by engine_ab or from the DLL; this
+  // program's by default).
+  explicit EngineCaller(int bars, DllMFFunction entry, const CallerShape& shape = {})
       : rates(TestData::MakeHistory(bars, 11)), m_entry(entry) {
     TestData::CallerSettings s = TestData::AllOff();
-    s.lines[0] = {kPeriod, Method::kExponential, Price::kClose, 15, 15};
-    s.lines[1] = {kPeriod, Method::kSimple, Price::kClose, 25, 25};
+    s.lines[0] = {kPeriod, shape.line0Method, Price::kClose, 15, 15};
+    s.lines[1] = {kPeriod, shape.line1Method, Price::kClose, 25, 25};
     s.rsi[0] = {kPeriod, Price::kClose, 30};
-    s.rsi[1] = {rsi1Period, Price::kClose, 25};
+    s.rsi[1] = {shape.rsi1Period, Price::kClose, 25};
     s.limitLowBars = s.limitHighBars = s.breakoutBars = kChannelBars;
     s.limitOffset = 2;
     s.breakoutOffset = 1;
@@ -64,6 +81,101 @@ struct EngineCaller {
 
  private:
   DllMFFunction m_entry;
+};
+
+// The sample expert advisor's whole tick on a chart of `bars` bars: the chart's two newest bars
+// brought in through the caller protocol (VrSync, the forming bar's close moved), mode 0, mode 1
+// and mode 2 for the buy and the sell side, and mode 3 for each of `orders` open orders. The
+// sample's settings: an EMA 20 on the close and an SMA 50 on the typical price with bands of 25,
+// both RSI lines of 14 bars on the close with a threshold of 30, channels of 24 bars, entries of
+// 5, exits of 10 to 60.
+struct ExpertTick {
+  using SyncFunction = decltype(&VrSync);
+
+  ExpertTick(int bars, int orders, DllMFFunction entry, SyncFunction sync)
+      : storage(1, orders), m_orders(orders), m_entry(entry), m_sync(sync) {
+    const std::vector<RateInfo> history = TestData::MakeHistory(bars, 5);
+    m_chart.resize(history.size());
+    for (std::size_t i = 0; i < history.size(); ++i) {
+      MqlRates& bar = m_chart[i];
+      bar = MqlRates{};
+      bar.time = history[i].time;
+      bar.open = history[i].open;
+      bar.high = history[i].high;
+      bar.low = history[i].low;
+      bar.close = history[i].close;
+      bar.tick_volume = 100;
+      bar.spread = 10;
+    }
+    m_rates.resize(history.size());
+    TestData::CallerSettings s = TestData::AllOff();
+    s.lines[0] = {20, Method::kExponential, Price::kClose, 25, 25};
+    s.lines[1] = {50, Method::kSimple, Price::kTypical, 25, 25};
+    s.rsi[0] = {kPeriod, Price::kClose, 30};
+    s.rsi[1] = {kPeriod, Price::kClose, 30};
+    s.limitLowBars = s.limitHighBars = s.breakoutBars = 24;
+    s.buyEntryPoints = s.sellEntryPoints = 5;
+    s.exitMethod = 3;
+    s.methodBars = 24;
+    s.methodPercent = 60;
+    s.exitMinPoints = 10;
+    s.exitMaxPoints = 60;
+    s.spreadPoints = 10;
+    CallerBlocks& b = storage.Blocks();
+    TestData::Apply(s, b);
+    b.SymbolReal(0, SymbolReals::kCurrentPrice) = history.back().close;
+    for (int k = 0; k < orders; ++k) {
+      b.OrderInt(k, OrderInts::kOrderSide) = k % 2;
+      b.OrderReal(k, OrderReals::kOpenPrice) = history[history.size() - 1 - k].close;
+      b.OrderTime(k, OrderTimes::kOpenTime) = history[history.size() - 1 - k].time;
+    }
+    // The first tick loads the history (not timed); every tick after it is a normal one.
+    m_sync(m_block, m_rates.data(), static_cast<int>(m_rates.size()), m_chart.data(), bars, bars,
+           static_cast<int>(m_chart.front().time), "EURUSD", 1, b.limitLevels, b.breakoutLevels,
+           b.bandLevels, b.rsiLevels, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
+           b.lineBuffers, b.engineState);
+    Run();
+  }
+
+  double Run() {
+    CallerBlocks& b = storage.Blocks();
+    MqlRates& forming = m_chart.back();
+    forming.close = m_chart[m_chart.size() - 2].close + (++m_ticks & 7) * 0.00001;
+    const int chartBars = static_cast<int>(m_chart.size());
+    const int fresh = Sync::Caller::kFreshBars;
+    if (m_sync(m_block, m_rates.data(), static_cast<int>(m_rates.size()),
+               m_chart.data() + chartBars - fresh, fresh, chartBars,
+               static_cast<int>(m_chart.front().time), "EURUSD", 1, b.limitLevels, b.breakoutLevels,
+               b.bandLevels, b.rsiLevels, b.rsiBuffers, b.rsiLossBuffers, b.rsiGainBuffers,
+               b.lineBuffers, b.engineState) != Sync::Result::kInStep) {
+      std::fprintf(stderr, "the expert's tick: the chart is not in step\n");
+      std::exit(1);
+    }
+    const int count = m_block[Sync::Block::kCount];
+    double keep = Call(Mode::kUpdate, 0, 0, count);
+    for (int side : {OrderType::kBuy, OrderType::kSell}) {
+      keep += Call(Mode::kEntrySignal, side, 0, count);
+      keep += Call(Mode::kPendingPrice, side, 0, count);
+    }
+    for (int k = 0; k < m_orders; ++k) keep += Call(Mode::kExitLevel, k % 2, k, count);
+    return keep;
+  }
+
+  BlockStorage storage;
+
+ private:
+  double Call(int mode, int orderType, int orderIndex, int count) {
+    return Invoke(storage.Blocks(), mode, m_rates.data(), count,
+                  CallSelection{0, orderType, orderIndex}, m_entry);
+  }
+
+  int m_orders;
+  DllMFFunction m_entry;
+  SyncFunction m_sync;
+  std::vector<MqlRates> m_chart;
+  std::vector<RateInfo> m_rates;
+  int m_block[Sync::Block::kSize] = {};
+  unsigned m_ticks = 0;
 };
 
 inline volatile double sink;

@@ -3,19 +3,29 @@
 // (docs/performance.md). Both builds are libvaldrem_engine.so of the native preset, loaded side by
 // side; the caller and the rounds are tulip_bench's (bench_caller.h).
 //
-//   engine_ab BEFORE.so AFTER.so [rounds [rsi1Period]]   (default 501 rounds, RSI line 1 of 14
-//   bars)
+//   engine_ab BEFORE.so AFTER.so [rounds [rows]]   (default 501 rounds, rows "ab")
 //
-// prints, for (a) the mode-0 tick on an unchanged 1,000-bar history and (b) the full pass on 300
-// bars, the median time per call of each build and the median ratio AFTER/BEFORE of the rounds
-// with its quartiles and extremes: below 1 the change made that row faster. Run a build against
-// itself to see the spread of a ratio that should be 1. `rsi1Period` other than 14 gives the caller
-// two RSI lines that differ (each its own chain).
+// prints, for each row, the median time per call of each build and the median ratio AFTER/BEFORE
+// of the rounds with its quartiles and extremes: below 1 the change made that row faster. Run a
+// build against itself to see the spread of a ratio that should be 1. The rows, by letter, are
+// tulip_bench's: (a) the mode-0 tick on an unchanged 1,000-bar history, (b) the full pass on 300
+// bars with both RSI lines of 14 bars (one computation), (d) the same with RSI lines of 14 and 21
+// bars (each its own chain), (g) a smoothed and a linear-weighted line with RSI lines of 14 and 21
+// bars. A number instead of letters keeps the older form: rows (a) and (b) with RSI line 1 of that
+// many bars.
+//
+//   engine_ab count ENGINE.so ROW CALLS
+//
+// makes CALLS calls of one row's work (a, b, d or g) with one build and nothing else, for a count
+// of the instructions of a call: under valgrind --tool=callgrind, dllMF's inclusive count over
+// CALLS + 1 (the caller's first call is a full pass too).
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench_caller.h"
 
@@ -40,26 +50,68 @@ DllMFFunction LoadEngine(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// The caller of a full-pass row, by letter.
+CallerShape ShapeOf(char row) {
+  return row == 'd' ? kDifferingRsi : row == 'g' ? kSmoothedLinearWeighted : CallerShape{};
+}
+
+int Count(const char* path, char row, int calls) {
+  EngineCaller caller(row == 'a' ? 1000 : 300, LoadEngine(path), ShapeOf(row));
+  double keep = 0.0;
+  for (int i = 0; i < calls; ++i)
+    keep += row == 'a' ? caller.Call(Mode::kUpdate) : caller.FullPass();
+  sink = keep;
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "count") {
+    return Count(argv[2], argv[3][0], std::atoi(argv[4]));
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: engine_ab BEFORE.so AFTER.so [rounds [rsi1Period]]\n");
+    std::fprintf(stderr, "usage: engine_ab BEFORE.so AFTER.so [rounds [rows]]\n");
     return 2;
   }
   const DllMFFunction before = LoadEngine(argv[1]);
   const DllMFFunction after = LoadEngine(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 501;
-  const int rsi1Period = argc > 4 ? std::atoi(argv[4]) : kPeriod;
+  std::string rows = argc > 4 ? argv[4] : "ab";
+  CallerShape tickShape;
+  if (!rows.empty() && std::isdigit(static_cast<unsigned char>(rows[0]))) {
+    tickShape.rsi1Period = std::atoi(rows.c_str());
+    rows = "ab";
+  }
+  const auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
   std::printf("%d interleaved rounds; ns per call (medians), ratio after/before\n", rounds);
   std::printf("%-34s %8s %9s   %6s   %13s   %13s\n", "", "after", "before", "median", "quartiles",
               "min-max");
 
-  EngineCaller tickBefore(1000, before, rsi1Period), tickAfter(1000, after, rsi1Period);
-  Compare(
-      "(a) mode-0 tick, 1,000 bars", [&tickAfter] { return tickAfter.Call(Mode::kUpdate); },
-      [&tickBefore] { return tickBefore.Call(Mode::kUpdate); }, rounds);
-  EngineCaller fullBefore(300, before, rsi1Period), fullAfter(300, after, rsi1Period);
-  Compare(
-      "(b) full pass, 300 bars", [&fullAfter] { return fullAfter.FullPass(); },
-      [&fullBefore] { return fullBefore.FullPass(); }, rounds);
+  if (wanted('a')) {
+    EngineCaller tickBefore(1000, before, tickShape), tickAfter(1000, after, tickShape);
+    Compare(
+        "(a) mode-0 tick, 1,000 bars", [&tickAfter] { return tickAfter.Call(Mode::kUpdate); },
+        [&tickBefore] { return tickBefore.Call(Mode::kUpdate); }, rounds);
+  }
+  struct FullRow {
+    char letter;
+    const char* name;
+    CallerShape shape;
+  };
+  const FullRow fullRows[] = {
+      {'b', "(b) full pass 300", tickShape},
+      {'d', "(d) full pass 300, RSI 14/21", ShapeOf('d')},
+      {'g', "(g) SMMA/LWMA, RSI 14/21", ShapeOf('g')},
+  };
+  for (const FullRow& row : fullRows) {
+    if (!wanted(row.letter)) continue;
+    EngineCaller fullBefore(300, before, row.shape), fullAfter(300, after, row.shape);
+    Compare(
+        row.name, [&fullAfter] { return fullAfter.FullPass(); },
+        [&fullBefore] { return fullBefore.FullPass(); }, rounds);
+  }
   return 0;
 }

@@ -1,10 +1,10 @@
 // The per-thread generator behind the copy index.
 //
 // Its state is one 32-bit value per thread, which starts at 1 in every thread. Linux keeps it in a
-// native thread_local. MinGW emulates thread_local with a library call on every access, so the
-// Windows build keeps it in a Win32 TLS slot instead, read and written in the thread's own TEB
-// (TlsGetValue would also reset the thread's last-error value). A new thread's slot holds 0, so
-// the slot holds the state XOR 1.
+// native thread_local of the initial-exec model. MinGW emulates thread_local with a library call on
+// every access, so the Windows build keeps it in a Win32 TLS slot instead, read and written in the
+// thread's own TEB (TlsGetValue would also reset the thread's last-error value). A new thread's
+// slot holds 0, so the slot holds the state XOR 1.
 
 #include "engine/copy_index.h"
 
@@ -58,7 +58,11 @@ void StoreState(DWORD slot, std::uint32_t state) {
 
 #else
 
-thread_local std::uint32_t randomState = 1;
+// The initial-exec model: the state lies at a fixed offset from the thread pointer, one load away,
+// also in libvaldrem_engine.so (the default model of a shared library asks __tls_get_addr for it
+// on every call). A library loaded at run time takes such a variable from the few bytes of static
+// TLS that the C library keeps for that.
+[[gnu::tls_model("initial-exec")]] thread_local std::uint32_t randomState = 1;
 
 #endif
 

@@ -84,9 +84,11 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
       continue;
     }
     const int last = marker > 0 ? marker - 1 : 0;
+    const int method = call.Replicated(rows.method);
     m_lines[k].computing = true;
-    BeginLine(m_lines[k].steps, line, period, call.Replicated(rows.method),
-              call.Replicated(rows.price), call.Rates(), rateCount, last, newBars);
+    m_dividingChain = m_dividingChain || method == Method::kSmoothed;
+    BeginLine(m_lines[k].steps, line, period, method, call.Replicated(rows.price), call.Rates(),
+              rateCount, last, newBars);
   }
 }
 

@@ -38,6 +38,9 @@ class MovingAverageUpdate {
     }
   }
   void Finish(Call& call);
+  // True when a line that computes is a smoothed one: its steps are a chain of dependent
+  // divisions, like the RSI lines' (update.cpp runs shorter rounds then).
+  bool DividingChain() const { return m_dividingChain; }
 
  private:
   struct Line {
@@ -45,6 +48,7 @@ class MovingAverageUpdate {
     LineSteps steps;
   };
   Line m_lines[Layout::kLineCount];
+  bool m_dividingChain = false;
 };
 
 }  // namespace Engine

@@ -3,6 +3,8 @@
 
 #include "engine/lwma.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -21,19 +23,31 @@ void Steps(LineSteps& s, int from, int to) {
   const RateInfo* leaving = entering - s.leavingLag;
   double* value = s.line + from;
   const int period = s.period;
-  const double weights = s.weightTotal;
   double wtotal = s.weightedSum;
   double sum = s.windowSum;
-  for (int n = from - to; n >= 0; --n) {
-    // The running total first: where both are NaN, its NaN is the one kept.
+  // One move of the window: the running total first (where both are NaN, its NaN is the one
+  // kept), then the plain sum.
+  const auto move = [&]() {
     const double pnew = Formula{}(*entering);
     wtotal = AddFirst(wtotal, period * pnew) - sum;
     sum = AddFirst(sum - Formula{}(*leaving), pnew);
-    *value = wtotal / weights;
     ++entering;
     ++leaving;
-    --value;
+    return wtotal;
+  };
+  // Two shifts per round, their two divisions by the weight total as one pair: the totals do not
+  // wait on the divisions, and the divider is the busiest unit of mode 0's full pass.
+  const __m128d weights = _mm_set1_pd(s.weightTotal);
+  int n = from - to + 1;  // shifts to step
+  for (; n >= 2; n -= 2) {
+    const double older = move();
+    const double newer = move();
+    const __m128d means = _mm_div_pd(_mm_set_pd(newer, older), weights);
+    _mm_storel_pd(&value[0], means);
+    _mm_storeh_pd(&value[-1], means);
+    value -= 2;
   }
+  if (n == 1) *value = move() / s.weightTotal;
   s.weightedSum = wtotal;
   s.windowSum = sum;
 }

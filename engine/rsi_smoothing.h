@@ -54,11 +54,14 @@ inline __m128d ChangePair(double d) {
   return _mm_and_pd(_mm_xor_pd(both, negateLoss), _mm_xor_pd(rise, keepLoss));
 }
 
-// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P.
-inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
+// One step of Wilder's smoothing of the pair: ((P - 1) * older + change) / P, the change given as
+// its pair {gain, loss}.
+inline __m128d SmoothStep(const RsiPass& pass, __m128d older, __m128d changePair) {
   // The older neighbour's term first: where both are NaN, its NaN is the one kept.
-  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), ChangePair(change)),
-                    pass.divisor);
+  return _mm_div_pd(AddFirst(_mm_mul_pd(pass.olderWeight, older), changePair), pass.divisor);
+}
+inline __m128d SmoothStep(const RsiPass& pass, __m128d older, double change) {
+  return SmoothStep(pass, older, ChangePair(change));
 }
 
 inline __m128d Splat(double v) { return _mm_set1_pd(v); }
@@ -88,12 +91,17 @@ inline __m128d RsiValues(__m128d averages0, __m128d averages1) {
 }
 
 // Both lines' smoothing from `from` down to `to`, side by side, their RSI values as one pair too.
+// `kSharedChanges`: both lines read one array of changes (the same applied price), whose pair
+// {gain, loss} of each shift is then formed once.
+template <bool kSharedChanges>
 inline void SmoothTogether(RsiPass& a, RsiPass& b, int from, int to) {
   __m128d averagesA = a.averages;
   __m128d averagesB = b.averages;
   for (int i = from; i >= to; --i) {
-    averagesA = SmoothStep(a, averagesA, a.changes[i]);
-    averagesB = SmoothStep(b, averagesB, b.changes[i]);
+    const __m128d changeA = ChangePair(a.changes[i]);
+    const __m128d changeB = kSharedChanges ? changeA : ChangePair(b.changes[i]);
+    averagesA = SmoothStep(a, averagesA, changeA);
+    averagesB = SmoothStep(b, averagesB, changeB);
     Store(a, i, averagesA);
     Store(b, i, averagesB);
     const __m128d rsi = RsiValues(averagesA, averagesB);
@@ -148,8 +156,10 @@ inline void Smooth(RsiPass* passes, const bool* active, bool identical, int from
     if (std::max(topA, topB) > common) SmoothAlone(ahead, std::max(topA, topB), common + 1);
     if (identical) {
       SmoothIdentical(a, b, common, to);
+    } else if (a.changes == b.changes) {
+      SmoothTogether<true>(a, b, common, to);
     } else {
-      SmoothTogether(a, b, common, to);
+      SmoothTogether<false>(a, b, common, to);
     }
   } else if (topA >= to) {
     SmoothAlone(a, topA, to);

@@ -23,9 +23,12 @@ namespace {
 // Shifts per round. With two RSI chains, eight: fewer spend more in the bookkeeping of each round,
 // more let the RSI chain's waiting instructions fill the processor's window before the
 // moving-average steps are reached. With one RSI chain (two identical lines), half the instructions
-// per shift: ten.
+// per shift: ten. Where a moving-average line is itself a chain of divisions (a smoothed line),
+// four: its chain then runs beside the RSI chains instead of after them, which outweighs the
+// bookkeeping of twice as many rounds.
 constexpr int kShiftsPerRound = 8;
 constexpr int kShiftsPerRoundOneChain = 10;
+constexpr int kShiftsPerRoundDividingChain = 4;
 
 }  // namespace
 
@@ -40,7 +43,9 @@ constexpr int kShiftsPerRoundOneChain = 10;
 
   // The stored shifts of the four lines, newest last, in shared rounds; the RSI chain first, as the
   // longer one.
-  const int perRound = rsi.OneChain() ? kShiftsPerRoundOneChain : kShiftsPerRound;
+  const int perRound = averages.DividingChain() ? kShiftsPerRoundDividingChain
+                       : rsi.OneChain()         ? kShiftsPerRoundOneChain
+                                                : kShiftsPerRound;
   for (int from = std::max(averages.Top(), rsi.Top()); from >= 0; from -= perRound) {
     const int to = std::max(from - perRound + 1, 0);
     rsi.Steps(from, to);

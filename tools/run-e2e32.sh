@@ -3,7 +3,9 @@
 # valdrem_r7000.dll from beside it, calls every export through stdcall pointers with the stack
 # pointer checked, and runs the fixed engine scenario and one offline-open request, under 32-bit
 # Wine (on qemu-i386 where the kernel cannot start i386 programs itself). The same scenario run by
-# the native engine (e2e_native, native preset) must give a byte-for-byte identical dump.
+# the native engine (e2e_native, native preset) must give a byte-for-byte identical dump. Where the
+# processor runs the 32-bit code itself, the bit-identity sequences run through the DLL too
+# (digests32); VALDREM_E2E32_DIGESTS=1 runs them under qemu-i386 as well.
 # tools/test.sh runs it; it also runs on its own.
 #
 # usage: tools/run-e2e32.sh [WIN32_BUILD_DIR [NATIVE_BUILD_DIR]]   (default: build/win32, build/native)
@@ -40,6 +42,7 @@ build() {  # preset, folder, target
   cmake --build "$2" --target "$3" >/dev/null || fail "cannot build $3 in $2"
 }
 build win32 "$win32_dir" e2e32
+build win32 "$win32_dir" digests32
 build native "$native_dir" e2e_native
 
 work="$win32_dir/e2e32-run"
@@ -68,5 +71,17 @@ if ! cmp -s "$work/native.dump" "$work/e2e32.dump"; then
   diff "$work/native.dump" "$work/e2e32.dump" | head -20 | cut -c1-240
   fail "the 32-bit DLL's outputs differ from the native engine's ($work)"
 fi
-echo "e2e32: PASSED: every result and output block of the 32-bit DLL equals the native engine's," \
-  "bit for bit ($(wc -l <"$work/native.dump") dump lines); total $(elapsed)"
+echo "e2e32: every result and output block of the 32-bit DLL equals the native engine's," \
+  "bit for bit ($(wc -l <"$work/native.dump") dump lines)"
+
+# The bit-identity sequences through the DLL, against the digests recorded from the engine. Not on
+# qemu-i386: it gives SSE additions of two NaNs x87's rule instead of the processor's, so the
+# sequences where two NaNs meet differ there for every build (docs/performance.md).
+if grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386 && [ "${VALDREM_E2E32_DIGESTS:-0}" != 1 ]; then
+  echo "e2e32: the DLL's bit-identity digests: SKIPPED: i386 code runs on qemu-i386 here, whose" \
+    "NaN rule for SSE additions differs from the processor's"
+else
+  (cd "$win32_dir/bin" && timeout 1200 "$WINE32" "$win32_dir/bin/digests32.exe") ||
+    fail "the 32-bit DLL's bit-identity digests differ from the recorded ones"
+fi
+echo "e2e32: PASSED; total $(elapsed)"
