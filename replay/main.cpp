@@ -1,6 +1,7 @@
 // valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
 // writes the levels and signals of every bar to a CSV file and a chart.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,6 +40,11 @@ const char kUsage[] =
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
+    "  --attach-bars N   bars on the chart when the engine is attached: its first call sees them\n"
+    "                    loaded, as an expert advisor attached to a chart does (default: the\n"
+    "                    fewest on which every line is computed from the oldest bar); 1: the\n"
+    "                    chart grows from one bar, and a line longer than the chart goes on\n"
+    "                    from the bar it was first computed on\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
     "                    N bars of the history, which appear on the first tick of bar M of the\n"
     "                    run (the run starts after them; M counts from 0)\n"
@@ -82,6 +88,14 @@ void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Setti
         "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
         std::to_string(need.bars) + " bars for these settings (" + need.what +
         "); on a shorter chart the engine's levels are not those of the whole history");
+  }
+  const std::size_t replayed =
+      historyBars -
+      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
+  if (static_cast<std::size_t>(options.attachBars) > replayed) {
+    throw Replay::InputError("--attach-bars " + std::to_string(options.attachBars) +
+                             ": the run has " + std::to_string(replayed) +
+                             " bars to put on the chart");
   }
   const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
                                  static_cast<std::size_t>(options.backfillAfter);
@@ -160,6 +174,8 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
     line.options.maxOrders = PositiveInt(arg, value(), 0);
   } else if (arg == "--max-bars") {
     line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--attach-bars") {
+    line.options.attachBars = PositiveInt(arg, value(), 1);
   } else if (arg == "--backfill") {
     ReadBackfill(value(), line.options);
   } else if (arg == "--quiet") {

@@ -52,8 +52,8 @@ bool ArePrices(const double* levels, int count) {
 // the bars received so far, the newest options.maxBars of them at most, and not the backfilled ones
 // before they appear.
 template <typename OnBefore, typename OnTick, typename OnBar>
-void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options,
-                 int attachBars, OnBefore onBefore, OnTick onTick, OnBar onBar) {
+void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options, int attachBars,
+                 OnBefore onBefore, OnTick onTick, OnBar onBar) {
   const std::int64_t barSeconds = BarSeconds(history);
   const int firstReplayed = options.backfillBars;
   const int backfilledAt = firstReplayed + options.backfillAfter;  // a bar of the history
@@ -142,7 +142,8 @@ class Replayer {
     m_record.bar = full;
     // A mode-2 answer that is no price is no level: 0.0, as in VrReplay's table.
     for (const int c : {Column::kPendingBuy, Column::kPendingSell}) {
-      if (!IsPrice(m_record.Level(c), full.close)) m_record.levels[static_cast<std::size_t>(c)] = 0.0;
+      if (!IsPrice(m_record.Level(c), full.close))
+        m_record.levels[static_cast<std::size_t>(c)] = 0.0;
     }
     m_record.warmUp = !m_pastWarmUp;
     m_result.warmUpBars += m_record.warmUp ? 1 : 0;
@@ -317,9 +318,11 @@ LineNeed AttachNeed(const Settings& settings) {
 
 int AttachBars(const ReplayOptions& options, const Settings& settings, std::size_t historyBars) {
   const std::size_t replayed =
-      historyBars - std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
+      historyBars -
+      std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
   const int bars = options.attachBars > 0 ? options.attachBars : AttachNeed(settings).bars;
-  return static_cast<int>(std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
+  return static_cast<int>(
+      std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
 }
 
 OrderGate GateOf(const Settings& settings) {

@@ -136,8 +136,8 @@ struct ReplayResult {
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;
   int sellSignalBars = 0;
-  int warmUpBars = 0;  // bars before the first tick on which an order could open
-  int attachBar = 0;   // the run's bar whose first tick was the engine's first call
+  int warmUpBars = 0;   // bars before the first tick on which an order could open
+  int attachBar = 0;    // the run's bar whose first tick was the engine's first call
   int attachChart = 0;  // bars on the chart on that tick
   std::vector<HistoryLoad> loads;
   int largestChart = 0;  // the most bars the engine was given at once
@@ -170,8 +170,8 @@ ChartNeed SmallestChart(const Settings& settings);
 // the bars before it on the chart; from there on, on each of a bar's ticks the chart is brought
 // in step with the engine through the caller protocol (options.sync), then: mode 0, mode 1 for
 // the buy and the sell side, mode 2 for both sides, mode 3 for every open order; then orders are
-// closed and opened. `progress` is called with the number of bars done. Throws InputError for a backfill that
-// leaves no bar of the history to replay it on.
+// closed and opened. `progress` is called with the number of bars done. Throws InputError for a
+// backfill that leaves no bar of the history to replay it on.
 ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
                  const ReplayOptions& options,
                  const std::function<void(std::size_t done)>& progress = {});

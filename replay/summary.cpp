@@ -59,7 +59,7 @@ void WriteAttach(std::ostream& out, const ReplayResult& result, const Settings& 
   out << "attach: the chart held " << result.attachChart
       << (result.attachChart == 1 ? " bar" : " bars") << " when the engine was attached (bar "
       << bar << ", " << FormatTime(result.bars[static_cast<std::size_t>(bar)].bar.time)
-      << "; the rows before it hold the lines that call computed)";
+      << (bar > 0 ? "; the rows before it hold the lines that call computed)" : ")");
   if (need.what.empty()) {
     out << '\n';
   } else if (result.attachChart >= need.bars) {
