@@ -61,7 +61,7 @@ const char kUsage[] =
 int PositiveInt(const std::string& option, const std::string& text, int minimum) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+  if (text.empty() || *end != '\0' || value < minimum || value > Replay::kMaxOptionValue) {
     UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
                "'");
   }
@@ -77,35 +77,6 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
   }
   options.backfillBars = PositiveInt("--backfill N", text.substr(0, colon), 1);
   options.backfillAfter = PositiveInt("--backfill M", text.substr(colon + 1), 0);
-}
-
-// The chart's options against the settings and the history.
-void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Settings& settings,
-                       std::size_t historyBars) {
-  const Replay::ChartNeed need = Replay::SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw Replay::InputError(
-        "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
-        std::to_string(need.bars) + " bars for these settings (" + need.what +
-        "); on a shorter chart the engine's levels are not those of the whole history");
-  }
-  const std::size_t replayed =
-      historyBars -
-      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
-  if (static_cast<std::size_t>(options.attachBars) > replayed) {
-    throw Replay::InputError("--attach-bars " + std::to_string(options.attachBars) +
-                             ": the run has " + std::to_string(replayed) +
-                             " bars to put on the chart");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw Replay::InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                             std::to_string(options.backfillAfter) + ": the history has " +
-                             std::to_string(historyBars) +
-                             " bars: the older bars must appear on one of them (N + M below " +
-                             std::to_string(historyBars) + ")");
-  }
 }
 
 // Writes one output file through `write`; an error names the file.
@@ -233,7 +204,7 @@ Inputs ReadInputs(const CommandLine& line) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
   in.warnings = warnings.size();
-  CheckChartOptions(line.options, in.settings, in.history.size());
+  Replay::CheckRunOptions(line.options, in.settings, in.history.size());
   return in;
 }
 
