@@ -15,6 +15,7 @@
 #include "chart_svg.h"
 #include "history.h"
 #include "report.h"
+#include "run_inputs.h"
 #include "settings.h"
 #include "simulate.h"
 #include "trades.h"
@@ -32,8 +33,9 @@ const char kUsage[] =
     "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
     "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
-    "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
-    "                    RSI values 2; the default) or full (17 significant digits)\n"
+    "  --precision P     numbers of the table, the trade list and the summary's points: digits\n"
+    "                    (the symbol's decimals, RSI values 2, points 1; the default) or full\n"
+    "                    (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
@@ -71,27 +73,6 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
   }
   options.backfillBars = PositiveInt("--backfill N", text.substr(0, colon), 1);
   options.backfillAfter = PositiveInt("--backfill M", text.substr(colon + 1), 0);
-}
-
-// The chart's options against the settings and the history.
-void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Settings& settings,
-                       std::size_t historyBars) {
-  const Replay::ChartNeed need = Replay::SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw Replay::InputError(
-        "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
-        std::to_string(need.bars) + " bars for these settings (" + need.what +
-        "); on a shorter chart the engine's levels are not those of the whole history");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw Replay::InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                             std::to_string(options.backfillAfter) + ": the history has " +
-                             std::to_string(historyBars) +
-                             " bars: the older bars must appear on one of them (N + M below " +
-                             std::to_string(historyBars) + ")");
-  }
 }
 
 // Writes one output file through `write`; an error names the file.
@@ -211,13 +192,14 @@ Inputs ReadInputs(const CommandLine& line) {
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
   std::ifstream settingsFile(line.settingsPath, std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
-  in.settings = Replay::ReadSettings(settingsFile, line.settingsPath);
-  const std::vector<Replay::Warning> warnings = Replay::CheckSettings(in.settings, &in.history);
-  for (const Replay::Warning& w : warnings) {
+  Replay::CheckedSettings checked =
+      Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
+  in.settings = std::move(checked.settings);
+  for (const Replay::Warning& w : checked.warnings) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
-  in.warnings = warnings.size();
-  CheckChartOptions(line.options, in.settings, in.history.size());
+  in.warnings = checked.warnings.size();
+  Replay::CheckChartOptions(line.options, in.settings, in.history.size());
   return in;
 }
 
@@ -255,7 +237,7 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
     });
   }
 
-  Replay::WriteSummary(std::cout, result, settings, line.options);
+  Replay::WriteSummary(std::cout, result, settings, line.options, line.fullPrecision);
   if (in.warnings > 0) {
     std::cout << "settings: " << in.warnings << (in.warnings == 1 ? " warning" : " warnings")
               << " on stderr; the run went on\n";
