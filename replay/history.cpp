@@ -116,7 +116,8 @@ bool HasDate(const std::string& text) { return text.find_first_of(".-") != std::
 // The form of a row without a header that names its columns, told apart by the first column: a
 // date has a '.' or '-' in it, and a time after it when a space follows.
 const RowForm& FormOf(const std::vector<Field>& fields) {
-  if (!HasDate(fields[0].text)) return kUnixForm;
+  // A line separated by tabs or semicolons is one field: its form is that of its first part.
+  if (!HasDate(fields[0].text.substr(0, fields[0].text.find_first_of(";\t")))) return kUnixForm;
   return fields[0].text.find(' ') != std::string::npos ? kDateTimeForm : kDatedForm;
 }
 
