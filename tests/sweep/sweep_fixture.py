@@ -6,7 +6,7 @@ import re
 import subprocess
 
 # Six combinations, each closing orders in sample and out of sample on the shipped sample.
-PARAMETERS = "line0Period = 10..30 step 10\nrsi0Threshold = 25, 30\n"
+PARAMETERS = "limitLowBars = 12..36 step 12\nrsi0Threshold = 25, 30\n"
 SPLIT = "2022-09-01"
 
 
@@ -14,7 +14,7 @@ def symbol_settings(settings_path):
     """The sample's settings without the grid's parameters."""
     with open(settings_path, encoding="utf-8") as f:
         lines = f.read().splitlines()
-    keep = [line for line in lines if not re.match(r"\s*(line0Period|rsi0Threshold)\s*=", line)]
+    keep = [line for line in lines if not re.match(r"\s*(limitLowBars|rsi0Threshold)\s*=", line)]
     return "\n".join(keep) + "\n"
 
 

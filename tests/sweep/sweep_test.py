@@ -8,6 +8,7 @@ sweep goes on; the ranking follows the objective; walk-forward windows; the comm
 """
 
 import csv
+import ctypes
 import io
 import math
 import os
@@ -20,6 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "python"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import valdrem  # noqa: E402
+import valdrem.tool  # noqa: E402
 import sweep_fixture  # noqa: E402
 from valdrem import sweep_grid, sweep_run  # noqa: E402
 
@@ -105,10 +107,10 @@ class Rejected(unittest.TestCase):
     # A value in a list or a fixed value that the replay rejects: its message, with the grid's
     # line and column, names the combination.
     REPLAY_ERRORS = [
-        ("unknown name", "lineOPeriod = 10, 20", 1),
-        ("beyond 32 bits", "line0Period = 10, 99999999999", 2),
-        ("set twice", "line0Period = 20\nline0Period = 10, 20", 1),
-        ("a cap below what the settings read", "line0Period = 10, 20", None),
+        ("unknown name", "limitLowBar = 10, 20", 1),
+        ("beyond 32 bits", "limitLowBars = 10, 99999999999", 2),
+        ("set twice", "limitLowBars = 20\nlimitLowBars = 10, 20", 1),
+        ("a cap below what the settings read", "limitLowBars = 10, 20", None),
     ]
 
     def test_grid_syntax(self):
@@ -183,7 +185,7 @@ class Sweeps(unittest.TestCase):
         for failure in result.failures:
             self.assertEqual(failure["part"], "out-of-sample")
             self.assertIn("backfill", failure["error"])
-            self.assertIn("line0Period = ", failure["settings"])
+            self.assertIn("limitLowBars = ", failure["settings"])
             self.assertIn("run %d (%s)" % (failure["run"], failure["settings"]), stream.getvalue())
         for row in rows:
             self.assertIn("backfill", row["out_error"])
@@ -245,6 +247,46 @@ class Sweeps(unittest.TestCase):
         for r in result.ranking:
             rows = [row for row in result.rows if row["run"] == r["run"]]
             self.assertEqual(r["out"]["net"], math.fsum(row["out"]["net"] for row in rows))
+
+
+class LibraryCall(unittest.TestCase):
+    """vr_tool_summary's answers for calls it cannot run."""
+
+    def test_bad_calls_and_options(self):
+        lib = sweep_run._functions(valdrem.tool.default_tool())
+        rates = valdrem.engine.rates_of(valdrem.read_history(HISTORY))
+        text = sweep_fixture.grid(SETTINGS).replace("12..36 step 12", "24").replace(
+            "25, 30", "30").encode()
+        base = dict(rates=rates, count=len(rates), size=ctypes.sizeof(sweep_run.Figures),
+                    options=sweep_run.run_options())
+        cases = [
+            ("no bars", dict(count=0), sweep_run.BAD_CALL, "bad call"),
+            ("null bars", dict(rates=None), sweep_run.BAD_CALL, "bad call"),
+            ("figures of another size", dict(size=8), sweep_run.BAD_CALL, "bad call"),
+            ("no ticks", dict(options=sweep_run.run_options({"ticksPerBar": 0})),
+             sweep_run.INPUT_ERROR, "--ticks needs a whole number from 1"),
+            ("a backfill beyond the bars", dict(options=sweep_run.run_options(
+                {"backfillBars": 6000})), sweep_run.INPUT_ERROR, "--backfill 6000:0"),
+        ]
+        for name, change, answer, message in cases:
+            with self.subTest(name):
+                call = dict(base, **change)
+                figures = sweep_run.Figures()
+                figures.bars = -1
+                buffer = ctypes.create_string_buffer(1000)
+                got = lib.vr_tool_summary(call["rates"], call["count"], text, len(text), b"s", 1,
+                                          ctypes.byref(call["options"]), ctypes.byref(figures),
+                                          call["size"], None, None, 0, buffer, 1000)
+                self.assertEqual(got, answer)
+                self.assertIn(message, buffer.value.decode())
+                self.assertEqual(figures.bars, -1)  # nothing written
+        # A message cut to the buffer's size, NUL-terminated.
+        buffer = ctypes.create_string_buffer(b"x" * 8)
+        got = lib.vr_tool_summary(rates, 0, text, len(text), b"s", 1, None,
+                                  ctypes.byref(sweep_run.Figures()),
+                                  ctypes.sizeof(sweep_run.Figures), None, None, 0, buffer, 5)
+        self.assertEqual(got, sweep_run.BAD_CALL)
+        self.assertEqual(buffer.raw, b"bad \0xxx\0")
 
 
 class Grids(unittest.TestCase):
