@@ -360,22 +360,33 @@ def optimise(histories, grid, objective="net", split=None, walk_forward=None, in
     sources = [parsed.source + ("+" + s.name if s.settings else "") for s in symbols]
     texts = [[parsed.settings_text(c, s.settings) for s in symbols] for c in combinations]
 
-    # The replay's checks of every combination on every history, before any run.
+    # The replay's checks of every combination on every history, before any run (on every core:
+    # a check reads the whole history); the first rejection in the grid's order stops the sweep.
     stream = sys.stderr if progress is True else progress
     warnings = {}
-    check_progress = Progress(len(combinations) * len(symbols), stream or False, "checks")
-    for c, per_symbol in enumerate(texts):
-        for s, text in enumerate(per_symbol):
-            try:
-                found = check_run(symbols[s].rates, text, sources[s], options)
-            except RunError as e:
+    pairs = [(c, s) for c in range(len(combinations)) for s in range(len(symbols))]
+    check_progress = Progress(len(pairs), (stream or False) if len(pairs) >= 1000 else False,
+                              "checks")
+
+    def check(pair):
+        c, s = pair
+        try:
+            return check_run(symbols[s].rates, texts[c][s], sources[s], options), None
+        except RunError as e:
+            return None, e
+
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as executor:
+        for done, ((c, s), (found, error)) in enumerate(
+                zip(pairs, executor.map(check, pairs, chunksize=64)), 1):
+            if error is not None:
+                executor.shutdown(wait=True, cancel_futures=True)
                 where = describe(combinations[c])
-                raise SweepError("%s%s" % (e, " (" + where + ", " + symbols[s].name + ")"
+                raise SweepError("%s%s" % (error, " (" + where + ", " + symbols[s].name + ")"
                                            if where else "")) from None
             for w in found:
                 warnings[w] = warnings.get(w, 0) + 1
-        if len(combinations) * len(symbols) >= 1000:
-            check_progress.add(len(per_symbol))
+            if done % 100 == 0 or done == len(pairs):
+                check_progress.add(done - check_progress.done)
 
     # The runs: (combination, symbol, window, part) keys, grouped by symbol.
     work = {s: [] for s in range(len(symbols))}
