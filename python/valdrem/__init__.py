@@ -14,7 +14,7 @@ arrays for a history read with numpy, else as lists; numpy is optional.
 """
 
 from .engine import (COLUMN_KINDS, COLUMN_NAMES, Chart, Engine, EngineError, MqlRates, RateInfo,
-                     is_price, load, rates_of)
+                     SettingsError, SettingsWarning, check_settings, is_price, load, rates_of)
 from .history import History, HistoryError, parse_history, read_history
 from .optimise import SweepError, SweepResult, optimise
 from .sweep_grid import Grid, GridError
@@ -22,6 +22,7 @@ from .layout import (Block, Caller, Column, ColumnKind, Layout, Method, Mode, Or
                      Price, PriceRule, Replicated, Result, State, Status)
 
 __all__ = ["COLUMN_KINDS", "COLUMN_NAMES", "Chart", "Engine", "EngineError", "MqlRates",
+           "SettingsError", "SettingsWarning", "check_settings",
            "RateInfo", "is_price", "load", "rates_of", "History", "HistoryError", "parse_history",
            "read_history", "Block", "Caller", "Column", "ColumnKind", "Layout", "Method", "Mode",
            "OrderType", "Plain", "Price", "PriceRule", "Replicated", "Result", "State", "Status",
