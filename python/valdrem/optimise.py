@@ -59,8 +59,8 @@ def objective_value(objective, figures):
 
 
 def combine(parts):
-    """The figures of several runs as one: counts and points added, the largest drawdown the
-    largest of them, the rates and the profit factor of the sums. None when a part is missing."""
+    """The figures of several runs as one: counts and points added, the largest drawdown (and the
+    attach's bar and chart) the largest of them, the rates and the profit factor of the sums. None when a part is missing."""
     if not parts or any(p is None for p in parts):
         return None
     total = {name: sum(p[name] for p in parts) for name in COUNT_FIELDS}
@@ -70,7 +70,8 @@ def combine(parts):
         for name in POINT_FIELDS:
             total[name] = parts[0][name]  # one run: its own figures, bit for bit
         return total
-    total["largestDrawdown"] = max(p["largestDrawdown"] for p in parts)
+    for name in ("largestDrawdown", "attachBar", "attachChart"):
+        total[name] = max(p[name] for p in parts)
     closed, won, lost = total["closed"], total["won"], total["lost"]
     total["winRate"] = 100.0 * won / closed if closed else 0.0
     total["averageWin"] = total["grossWin"] / won if won else 0.0

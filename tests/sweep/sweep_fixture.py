@@ -41,6 +41,8 @@ def window_lines(lines, first, last):
 _NUMBER = r"([-+]?(?:\d+(?:\.\d*)?(?:e[-+]?\d+)?|nan|inf))"
 _PATTERNS = [
     (r"^replay: (\d+) bars from .* \((\d+) ticks\)$", ("bars", "ticks")),
+    (r"^attach: the chart held (\d+) bars? when the engine was attached \(bar (\d+),",
+     ("attachChart", "attachBar")),
     (r"^warm-up: (\d+) bars before", ("warmUpBars",)),
     (r"^short history \(status \d+\): (\d+) bars", ("shortHistoryBars",)),
     (r"^signals: buy on (\d+) bars, sell on (\d+) bars$", ("buySignalBars", "sellSignalBars")),
@@ -54,6 +56,9 @@ _PATTERNS = [
      % (_NUMBER, _NUMBER, _NUMBER, _NUMBER),
      ("won", "closed", "winRate", "averageWin", "averageLoss", "profitFactor")),
 ]
+
+# Figures whose line the summary leaves out when they are 0.
+_ABSENT = {"shortHistoryBars": 0.0}
 
 
 def tool_summary(replay, lines, settings_text, folder):
@@ -69,7 +74,7 @@ def tool_summary(replay, lines, settings_text, folder):
                            "--precision", "full", "--out", os.path.join(folder, "bars.csv"),
                            "--chart", os.path.join(folder, "chart.svg")],
                           capture_output=True, text=True, check=True)
-    figures = {}
+    figures = dict(_ABSENT)
     for line in done.stdout.splitlines():
         for pattern, names in _PATTERNS:
             match = re.match(pattern, line)
