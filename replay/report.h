@@ -32,7 +32,9 @@ struct SummaryFigures {
   std::array<long long, 4> callsByMode{};
   int shortHistoryBars = 0;
   int warmUpBars = 0;
-  int restarts = 0;  // history loads after the first tick's
+  int attachBar = 0;    // the run's bar whose first tick was the engine's first call
+  int attachChart = 0;  // bars on the chart then
+  int restarts = 0;     // history loads after the first tick's
   // Percent of the bars with each level: bands of line 0 and 1, RSI levels of line 0 and 1,
   // limit, breakout.
   std::array<double, 6> levelShares{};

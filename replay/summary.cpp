@@ -27,9 +27,14 @@ std::string Fixed(double v, int decimals = 1) {
 void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const Settings& settings) {
   const OrderGate gate = GateOf(settings);
   std::vector<std::string> waits = {"status " + std::to_string(Status::kOk)};
-  if (gate.completedBars > 0) {
-    waits.push_back("the " + std::to_string(gate.completedBars) +
-                    " completed bars that the channel and the exit method scan");
+  if (gate.Bars() > 1) {
+    waits.push_back(
+        "a chart of the " + std::to_string(gate.Bars()) + " bars that the levels need (" +
+        (gate.completedBars + 1 >= gate.lines.bars
+             ? "the " + std::to_string(gate.completedBars) +
+                   " completed bars that the channel and the exit method scan, and the forming bar"
+             : gate.lines.what + ": its period and the forming bar") +
+        ")");
   }
   if (gate.breakoutLevels) waits.push_back("the breakout levels");
   if (gate.rsi0Levels) waits.push_back("the levels of RSI line 0");
@@ -44,6 +49,27 @@ void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const Setting
     out << (i == 0 ? "" : i + 1 == waits.size() ? " and " : ", ") << waits[i];
   }
   out << '\n';
+}
+
+// The chart the engine was attached to, and whether every line was computed from its oldest bar.
+void WriteAttach(std::ostream& out, const SummaryFigures& figures, const ReplayResult& result,
+                 const Settings& settings) {
+  const LineNeed need = AttachNeed(settings);
+  const int bar = figures.attachBar;
+  out << "attach: the chart held " << figures.attachChart
+      << (figures.attachChart == 1 ? " bar" : " bars") << " when the engine was attached (bar "
+      << bar << ", " << FormatTime(result.bars[static_cast<std::size_t>(bar)].bar.time)
+      << (bar > 0 ? "; the rows before it hold the lines that call computed)" : ")");
+  if (need.what.empty()) {
+    out << '\n';
+  } else if (figures.attachChart >= need.bars) {
+    out << ": every line computed from the oldest bar (" << need.what << " needs " << need.bars
+        << ")\n";
+  } else {
+    out << ": fewer than the " << need.bars << " that " << need.what
+        << " needs: a line is computed once the chart passes its period, from there on, not from "
+           "the oldest bar\n";
+  }
 }
 
 // How often each level was there: a level that never appears is switched off by the settings.
@@ -142,6 +168,8 @@ SummaryFigures Summarise(const ReplayResult& result, const Settings& settings,
   f.callsByMode = result.callsByMode;
   f.shortHistoryBars = result.shortHistoryBars;
   f.warmUpBars = result.warmUpBars;
+  f.attachBar = result.attachBar;
+  f.attachChart = result.attachChart;
   f.restarts = result.loads.empty() ? 0 : static_cast<int>(result.loads.size()) - 1;
   const int shareColumns[6] = {Column::kBand0Lower, Column::kBand1Lower, Column::kRsi0Lower,
                                Column::kRsi1Lower,  Column::kLimitLower, Column::kBreakoutUpper};
@@ -165,6 +193,7 @@ void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings&
       << " ticks)\n";
   out << "engine calls: mode 0 " << f.callsByMode[0] << ", mode 1 " << f.callsByMode[1]
       << ", mode 2 " << f.callsByMode[2] << ", mode 3 " << f.callsByMode[3] << '\n';
+  WriteAttach(out, f, result, settings);
   WriteChart(out, result, options);
   if (f.shortHistoryBars > 0) {
     out << "short history (status " << Status::kShortHistory << "): " << f.shortHistoryBars

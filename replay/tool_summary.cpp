@@ -103,6 +103,8 @@ void Fill(const Replay::SummaryFigures& s, std::int64_t warnings, VrToolFigures&
   f.bars = static_cast<std::int64_t>(s.bars);
   f.ticks = s.ticks;
   f.warmUpBars = s.warmUpBars;
+  f.attachBar = s.attachBar;
+  f.attachChart = s.attachChart;
   f.shortHistoryBars = s.shortHistoryBars;
   f.restarts = s.restarts;
   f.buySignalBars = s.buySignalBars;

@@ -23,6 +23,8 @@ typedef struct VrToolFigures {
   int64_t bars;
   int64_t ticks;
   int64_t warmUpBars;
+  int64_t attachBar;    // the run's bar whose first tick was the engine's first call
+  int64_t attachChart;  // bars on the chart then
   int64_t shortHistoryBars;
   int64_t restarts;
   int64_t buySignalBars;

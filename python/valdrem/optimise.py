@@ -59,8 +59,8 @@ def objective_value(objective, figures):
 
 
 def combine(parts):
-    """The figures of several runs as one: counts and points added, the largest drawdown the
-    largest of them, the rates and the profit factor of the sums. None when a part is missing."""
+    """The figures of several runs as one: counts and points added, the largest drawdown (and the
+    attach's bar and chart) the largest of them, the rates and the profit factor of the sums. None when a part is missing."""
     if not parts or any(p is None for p in parts):
         return None
     total = {name: sum(p[name] for p in parts) for name in COUNT_FIELDS}
@@ -70,7 +70,8 @@ def combine(parts):
         for name in POINT_FIELDS:
             total[name] = parts[0][name]  # one run: its own figures, bit for bit
         return total
-    total["largestDrawdown"] = max(p["largestDrawdown"] for p in parts)
+    for name in ("largestDrawdown", "attachBar", "attachChart"):
+        total[name] = max(p[name] for p in parts)
     closed, won, lost = total["closed"], total["won"], total["lost"]
     total["winRate"] = 100.0 * won / closed if closed else 0.0
     total["averageWin"] = total["grossWin"] / won if won else 0.0
@@ -360,22 +361,33 @@ def optimise(histories, grid, objective="net", split=None, walk_forward=None, in
     sources = [parsed.source + ("+" + s.name if s.settings else "") for s in symbols]
     texts = [[parsed.settings_text(c, s.settings) for s in symbols] for c in combinations]
 
-    # The replay's checks of every combination on every history, before any run.
+    # The replay's checks of every combination on every history, before any run (on every core:
+    # a check reads the whole history); the first rejection in the grid's order stops the sweep.
     stream = sys.stderr if progress is True else progress
     warnings = {}
-    check_progress = Progress(len(combinations) * len(symbols), stream or False, "checks")
-    for c, per_symbol in enumerate(texts):
-        for s, text in enumerate(per_symbol):
-            try:
-                found = check_run(symbols[s].rates, text, sources[s], options)
-            except RunError as e:
+    pairs = [(c, s) for c in range(len(combinations)) for s in range(len(symbols))]
+    check_progress = Progress(len(pairs), (stream or False) if len(pairs) >= 1000 else False,
+                              "checks")
+
+    def check(pair):
+        c, s = pair
+        try:
+            return check_run(symbols[s].rates, texts[c][s], sources[s], options), None
+        except RunError as e:
+            return None, e
+
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as executor:
+        for done, ((c, s), (found, error)) in enumerate(
+                zip(pairs, executor.map(check, pairs, chunksize=64)), 1):
+            if error is not None:
+                executor.shutdown(wait=True, cancel_futures=True)
                 where = describe(combinations[c])
-                raise SweepError("%s%s" % (e, " (" + where + ", " + symbols[s].name + ")"
+                raise SweepError("%s%s" % (error, " (" + where + ", " + symbols[s].name + ")"
                                            if where else "")) from None
             for w in found:
                 warnings[w] = warnings.get(w, 0) + 1
-        if len(combinations) * len(symbols) >= 1000:
-            check_progress.add(len(per_symbol))
+            if done % 100 == 0 or done == len(pairs):
+                check_progress.add(done - check_progress.done)
 
     # The runs: (combination, symbol, window, part) keys, grouped by symbol.
     work = {s: [] for s in range(len(symbols))}
