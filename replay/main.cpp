@@ -14,6 +14,7 @@
 #include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
+#include "program_text.h"
 #include "report.h"
 #include "run_inputs.h"
 #include "settings.h"
@@ -78,7 +79,7 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
 // Writes one output file through `write`; an error names the file.
 template <typename Write>
 void WriteFile(const std::string& path, Write write) {
-  std::ofstream file(path, std::ios::binary);
+  std::ofstream file(Replay::FilePath(path), std::ios::binary);
   if (!file) throw Replay::InputError(path + ": cannot write the file");
   write(file);
   file.close();
@@ -153,9 +154,10 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
 
 // The run the command line asks for; none when it asks only for a text (the setting list, the
 // version, the usage), which is then printed. A usage error ends the program.
-std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& argv) {
   CommandLine line;
-  for (int i = 1; i < argc; ++i) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) UsageError(arg + " needs a value");
@@ -187,10 +189,10 @@ struct Inputs {
 
 Inputs ReadInputs(const CommandLine& line) {
   Inputs in;
-  std::ifstream historyFile(line.historyPath, std::ios::binary);
+  std::ifstream historyFile(Replay::FilePath(line.historyPath), std::ios::binary);
   if (!historyFile) throw Replay::InputError(line.historyPath + ": cannot open the file");
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
-  std::ifstream settingsFile(line.settingsPath, std::ios::binary);
+  std::ifstream settingsFile(Replay::FilePath(line.settingsPath), std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
   Replay::CheckedSettings checked =
       Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
@@ -253,7 +255,8 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<CommandLine> line = ReadCommandLine(argc, argv);
+  Replay::UseUtf8Console();
+  const std::optional<CommandLine> line = ReadCommandLine(Replay::ProgramArguments(argc, argv));
   if (!line) return 0;
   try {
     const Inputs in = ReadInputs(*line);
