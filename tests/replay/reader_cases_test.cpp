@@ -2,6 +2,8 @@
 // and settings file of the table read and checked as valdrem_replay reads them, with the answer
 // the row names.
 
+#include "reader_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "history.h"
-#include "reader_cases.h"
 #include "settings.h"
 
 namespace {
