@@ -1,6 +1,7 @@
 // valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
 // writes the levels and signals of every bar to a CSV file and a chart.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -42,6 +43,11 @@ const char kUsage[] =
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
+    "  --attach-bars N   bars on the chart when the engine is attached: its first call sees them\n"
+    "                    loaded, as an expert advisor attached to a chart does (default: the\n"
+    "                    fewest on which every line is computed from the oldest bar); 1: the\n"
+    "                    chart grows from one bar, and a line longer than the chart goes on\n"
+    "                    from the bar it was first computed on\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
     "                    N bars of the history, which appear on the first tick of bar M of the\n"
     "                    run (the run starts after them; M counts from 0)\n"
@@ -58,7 +64,7 @@ const char kUsage[] =
 int PositiveInt(const std::string& option, const std::string& text, int minimum) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+  if (text.empty() || *end != '\0' || value < minimum || value > Replay::kMaxOptionValue) {
     UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
                "'");
   }
@@ -142,6 +148,8 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
     line.options.maxOrders = PositiveInt(arg, value(), 0);
   } else if (arg == "--max-bars") {
     line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--attach-bars") {
+    line.options.attachBars = PositiveInt(arg, value(), 1);
   } else if (arg == "--backfill") {
     ReadBackfill(value(), line.options);
   } else if (arg == "--quiet") {
@@ -201,7 +209,7 @@ Inputs ReadInputs(const CommandLine& line) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
   in.warnings = checked.warnings.size();
-  Replay::CheckChartOptions(line.options, in.settings, in.history.size());
+  Replay::CheckRunOptions(line.options, in.settings, in.history.size());
   return in;
 }
 

@@ -6,10 +6,13 @@ runs always, the numpy path where numpy imports.
     python_package_test.py LIBVALDREM_ENGINE.so HISTORY.csv
 """
 
+import csv
 import ctypes
+import datetime
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,7 +32,15 @@ except ImportError:
     numpy = None
 
 LIB = HISTORY = None
+# The replay program that valdrem.replay_table answers for ($VALDREM_REPLAY_PROGRAM).
+PROGRAM = os.environ.get("VALDREM_REPLAY_PROGRAM")
 KINDS = [False] + ([True] if numpy is not None else [])
+
+
+def time_text(seconds):
+    """A time as the replay tool writes it: YYYY.MM.DD HH:MM (UTC)."""
+    return datetime.datetime.fromtimestamp(int(seconds), datetime.timezone.utc).strftime(
+        "%Y.%m.%d %H:%M")
 
 
 class GeneratedLayout(unittest.TestCase):
@@ -372,21 +383,197 @@ class EngineCalls(unittest.TestCase):
 
     def test_pending_columns_hold_prices_only(self):
         # The sell side reads no level (limitHighBars and rsi1Threshold 0): its mode-2 answers are
-        # the sell offset alone, no price.
-        bars = self.bars.window(0, 300)
-        engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10, limitLowBars=24,
-                                sellLimitOffset=3)
-        levels = engine.level_table(bars)
-        self.assertEqual(set(levels["pendingSell"]), {0.0})
-        buys = [(v, c) for v, c in zip(levels["pendingBuy"], bars.close) if v != 0.0]
-        self.assertGreater(len(buys), 250)
-        self.assertTrue(all(valdrem.is_price(v, c) for v, c in buys))
+        # the sell offset alone, no price: None in a list, NaN in a numpy array.
+        for use_numpy in KINDS:
+            bars = valdrem.read_history(HISTORY, numpy=use_numpy).window(0, 300)
+            engine = valdrem.Engine(self.lib, pointSize=0.00001, distanceScale=10,
+                                    limitLowBars=24, sellLimitOffset=3)
+            levels = engine.level_table(bars)
+            if use_numpy:
+                self.assertTrue(numpy.isnan(levels["pendingSell"]).all())
+                buys = [(v, c) for v, c in zip(levels["pendingBuy"], bars.close)
+                        if not math.isnan(v)]
+            else:
+                self.assertEqual(set(levels["pendingSell"]), {None})
+                buys = [(v, c) for v, c in zip(levels["pendingBuy"], bars.close) if v is not None]
+            self.assertGreater(len(buys), 250)
+            self.assertTrue(all(valdrem.is_price(v, c) for v, c in buys))
         self.assertEqual(valdrem.COLUMN_KINDS["pendingBuy"], valdrem.ColumnKind.PENDING)
         for value, market, price in ((1.0712, 1.07, True), (0.0002, 1.07, False),
                                      (0.535, 1.07, False), (0.54, 1.07, True), (2.13, 1.07, True),
                                      (2.14, 1.07, False), (1.07, 0.0, False),
                                      (float("nan"), 1.07, False), (float("inf"), 1.07, False)):
             self.assertEqual(valdrem.is_price(value, market), price, (value, market))
+
+
+class ReplayTable(unittest.TestCase):
+    """valdrem.replay_table against the valdrem_replay program on the same history, settings and
+    options: every cell of its --precision full table and trade list, bit for bit; the same
+    summary, warnings and errors."""
+
+    SAMPLE_SETTINGS = os.path.join(ROOT, "replay", "samples", "eurusd_h1.settings")
+    OPTIONS = [
+        ({}, []),
+        (dict(ticks=2, orders=2, max_bars=300, attach_bars=1, backfill=(100, 200)),
+         ["--ticks", "2", "--orders", "2", "--max-bars", "300", "--attach-bars", "1",
+          "--backfill", "100:200"]),
+        (dict(attach_bars=400), ["--attach-bars", "400"]),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="valdrem_python_replay_")
+        with open(cls.SAMPLE_SETTINGS, encoding="utf-8") as f:
+            cls.settings = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        import shutil
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def program(self, settings_path, *options):
+        """The program's table and trade list (rows of cells), stdout and stderr."""
+        table = os.path.join(self.dir, "table.csv")
+        trades = os.path.join(self.dir, "trades.csv")
+        result = subprocess.run(
+            [PROGRAM, "--history", HISTORY, "--settings", settings_path, "--quiet", "--precision",
+             "full", "--out", table, "--trades", trades, "--chart",
+             os.path.join(self.dir, "chart.svg")] + list(options),
+            capture_output=True, text=True, timeout=300)
+        if result.returncode != 0:
+            return None, None, result.stdout, result.stderr
+        with open(table, newline="") as f:
+            table_rows = list(csv.reader(f))
+        with open(trades, newline="") as f:
+            trade_rows = list(csv.reader(f))
+        return table_rows, trade_rows, result.stdout, result.stderr
+
+    def same_bits(self, value, cell, where):
+        self.assertEqual(struct.pack("<d", float(value)), struct.pack("<d", float(cell)), where)
+
+    def assert_same_table(self, run, rows, use_numpy):
+        header, rows = rows[0], rows[1:]
+        self.assertEqual(list(run.table), header)
+        self.assertEqual(len(run), len(rows))
+        for name in header:
+            column = run.table[name]
+            if name not in ("exits", "time"):
+                self.assertEqual(type(column), numpy.ndarray if use_numpy else list, name)
+            kind = valdrem.COLUMN_KINDS.get(name)
+            for i, row in enumerate(rows):
+                cell, value, where = row[header.index(name)], column[i], (name, i)
+                if name == "time":
+                    self.assertEqual(time_text(value), cell, where)
+                elif name == "exits":
+                    self.assertEqual(";".join("%d:%s:%s:%d" % (e[0], e[1], "%.17g" % e[2]
+                                                              if e[2] else "", e[3])
+                                              for e in value), cell, where)
+                elif name in ("buySignal", "sellSignal"):
+                    self.assertEqual(str(value), cell, where)
+                elif cell == "":
+                    # No status before the attach, no price: None or NaN; no level: 0.0.
+                    if name == "status" or kind == valdrem.ColumnKind.PENDING:
+                        self.assertTrue(value is None if not use_numpy else math.isnan(value),
+                                        where)
+                    else:
+                        self.assertEqual(value, 0.0, where)
+                elif name == "status":
+                    self.assertEqual(int(value), int(cell), where)
+                else:
+                    self.same_bits(value, cell, where)
+
+    def assert_same_trades(self, run, rows):
+        header, rows = rows[0], rows[1:]
+        trades = run.trades
+        self.assertEqual(len(trades["id"]), len(rows))
+        self.assertGreater(len(rows), 5)
+        for i, row in enumerate(rows):
+            cell = dict(zip(header, row))
+            where = ("trade", i)
+            self.assertEqual(str(trades["id"][i]), cell["id"], where)
+            self.assertEqual(trades["side"][i], cell["side"], where)
+            self.assertEqual(time_text(trades["openTime"][i]), cell["openTime"], where)
+            self.same_bits(trades["openPrice"][i], cell["openPrice"], where)
+            self.assertEqual(trades["closeReason"][i], cell["closeReason"], where)
+            if cell["closeReason"] == "open":
+                self.assertIsNone(trades["closeTime"][i], where)
+                self.assertEqual(cell["points"], "", where)
+                continue
+            self.assertEqual(time_text(trades["closeTime"][i]), cell["closeTime"], where)
+            self.same_bits(trades["closePrice"][i], cell["closePrice"], where)
+            self.same_bits(trades["points"][i], cell["points"], where)
+            self.assertLessEqual(trades["openBar"][i], trades["closeBar"][i], where)
+
+    def test_every_cell_is_the_tool_s(self):
+        for options, flags in self.OPTIONS:
+            table, trades, stdout, stderr = self.program(self.SAMPLE_SETTINGS, *flags)
+            self.assertIsNotNone(table, stderr)
+            for use_numpy in KINDS:
+                with self.subTest(options=options, numpy=use_numpy):
+                    bars = valdrem.read_history(HISTORY, numpy=use_numpy)
+                    run = valdrem.replay_table(bars, self.settings, **options)
+                    self.assert_same_table(run, table, use_numpy)
+                    self.assert_same_trades(run, trades)
+                    # The summary the program prints before the paths of its files.
+                    self.assertEqual(run.summary, stdout[:stdout.index("trades: ")])
+                    self.assertEqual(run.warnings, [])
+
+    def test_an_engine_s_settings_give_the_same_run(self):
+        bars = valdrem.read_history(HISTORY, numpy=False)
+        engine = valdrem.Engine(valdrem.load(LIB), pointSize=0.00001, distanceScale=10,
+                                spreadPoints=8, line0Period=20, line0Method=1, line0Price=0,
+                                line0LowerDistance=15, line0UpperDistance=15, line1Period=50,
+                                line1Method=0, line1Price=5, line1LowerDistance=30,
+                                line1UpperDistance=30, rsi0Period=14, rsi0Price=0,
+                                rsi0Threshold=30, rsi1Period=21, rsi1Price=0, rsi1Threshold=25,
+                                limitLowBars=24, limitHighBars=24, limitOffset=2,
+                                breakoutBars=48, buyEntryPoints=3, sellEntryPoints=3,
+                                buyLimitOffset=2, sellLimitOffset=2, exitMethod=3,
+                                methodBars={3: 24}, methodPercent={3: 60}, exitMinPoints=15,
+                                exitMaxPoints=80)
+        by_engine = engine.replay_table(bars)
+        by_text = valdrem.replay_table(bars, self.settings)
+        for name in by_text.table:
+            self.assertEqual(by_engine.table[name], by_text.table[name], name)
+        self.assertEqual(by_engine.trades, by_text.trades)
+        # The level table (VrReplay: a chart grown from one bar) has the replay's levels once its
+        # lines have forgotten their start, and no price where the replay has none.
+        levels = engine.level_table(bars)
+        for name in ("line0", "band0Lower", "rsi1Upper", "limitLower", "breakoutUpper",
+                     "pendingBuy", "pendingSell"):
+            for i in range(1000, len(bars)):
+                a, b = by_text.table[name][i], levels[name][i]
+                if a is None or b is None:
+                    self.assertEqual(a, b, (name, i))
+                else:
+                    self.assertAlmostEqual(a, b, delta=1e-9, msg=(name, i))
+
+    def test_warnings_and_errors_are_the_tool_s(self):
+        bars = valdrem.read_history(HISTORY, numpy=False)
+        cases = [
+            # (settings, options, flags): a warning, an error of the settings, of an option
+            (self.settings + "line0Method = 7\n", {}, []),
+            ("pointSize = 0\n", {}, []),
+            (self.settings, dict(max_bars=50), ["--max-bars", "50"]),
+            (self.settings, dict(attach_bars=6001), ["--attach-bars", "6001"]),
+        ]
+        for text, options, flags in cases:
+            with self.subTest(text=text[-30:], options=options):
+                path = os.path.join(self.dir, "case.settings")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text.replace("line0Method = 1\n", "") if "= 7" in text else text)
+                table, _, _, stderr = self.program(path, *flags)
+                try:
+                    run = valdrem.replay_table(bars, open(path, encoding="utf-8").read(),
+                                               settings_name=path, **options)
+                except valdrem.ReplayError as e:
+                    self.assertIsNone(table)
+                    self.assertEqual("valdrem_replay: error: %s\n" % e, stderr)
+                    continue
+                self.assertIsNotNone(table, stderr)
+                self.assertTrue(run.warnings)
+                self.assertEqual(["valdrem_replay: " + w for w in run.warnings],
+                                 stderr.splitlines())
 
 
 class Protocol(unittest.TestCase):

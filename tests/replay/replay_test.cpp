@@ -253,16 +253,25 @@ TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
                                   [&](std::size_t done) { lastProgress = done; });
   EXPECT_EQ(lastProgress, history.size());
   ASSERT_EQ(result.bars.size(), history.size());
-  EXPECT_EQ(result.ticks, 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kUpdate], 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kEntrySignal], 2 * 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kPendingPrice], 2 * 5 * 120);
-  EXPECT_EQ(result.shortHistoryBars, Status::kShortHistoryBars - 1);
+  // Line 1's 20 bars: the engine is attached on the first tick of bar 20, with 21 bars on the
+  // chart; the bars before it get no tick.
+  EXPECT_EQ(result.attachBar, 20);
+  EXPECT_EQ(result.attachChart, 21);
+  constexpr int kTicked = 120 - 20;
+  EXPECT_EQ(result.ticks, 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kUpdate], 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kEntrySignal], 2 * 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kPendingPrice], 2 * 5 * kTicked);
+  EXPECT_EQ(result.shortHistoryBars, Status::kShortHistoryBars - 1 - 20);
   for (std::size_t i = 0; i < result.bars.size(); ++i) {
     const auto& r = result.bars[i];
     EXPECT_EQ(+r.bar.time, +history[i].time);
     EXPECT_EQ(+r.bar.close, +history[i].close);
-    EXPECT_EQ(r.Status(), i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
+    EXPECT_EQ(r.attached, i >= 20) << i;
+    if (r.attached) {
+      EXPECT_EQ(r.Status(),
+                i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
+    }
   }
 }
 
@@ -336,7 +345,8 @@ TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
       {"breakoutBars = 60\n", 60},          // 60 completed bars from the 61st
       {"methodBars[3] = 80\n", 80},
       {"methodBars[3] = 80\nmethodFixed[3] = 1\n", Status::kShortHistoryBars - 1},
-      {"rsi0Period = 45\n", 45},  // RSI line 0 has levels once the history is longer than 45
+      // RSI line 0 has levels once the history is longer than 45: the engine is attached there.
+      {"rsi0Period = 45\n", 45},
       {"rsi0Period = 45\nrsi0Threshold = 0\n", Status::kShortHistoryBars - 1},
       {"breakoutBars = 500\n", 400},  // never
   };
@@ -350,13 +360,13 @@ TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
     for (const auto& t : result.trades) EXPECT_GE(t.openBar, c.warmUpBars) << t.id;
     if (c.warmUpBars < 400) {
       EXPECT_FALSE(result.trades.empty());
-      // Signals before the end of the warm-up open nothing.
+      // Signals on the bars between the attach and the end of the warm-up open nothing.
       bool early = false;
-      for (int i = 0; i < c.warmUpBars; ++i) {
+      for (int i = result.attachBar; i < c.warmUpBars; ++i) {
         early |= result.bars[static_cast<std::size_t>(i)].buySignal ||
                  result.bars[static_cast<std::size_t>(i)].sellSignal;
       }
-      EXPECT_TRUE(early);
+      EXPECT_EQ(early, c.warmUpBars > result.attachBar);
     } else {
       EXPECT_TRUE(result.trades.empty());
     }
@@ -608,6 +618,9 @@ TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
     ASSERT_GE(c.size(), columns.size() - 1);  // the exits may be an empty last cell
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const Kind kind = columns[k].kind;
+      if (kind == Kind::kStatus) {  // none before the attach: no call on the bar
+        EXPECT_EQ(c[k], r.attached ? std::to_string(r.Status()) : "");
+      }
       if (kind != Kind::kPrice && kind != Kind::kLevel && kind != Kind::kRsi &&
           kind != Kind::kPending) {
         continue;
@@ -625,7 +638,7 @@ TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
       EXPECT_EQ(cr[k], text) << columns[k].name;
     }
   }
-  EXPECT_GT(numbers, 120 * 20);
+  EXPECT_GT(numbers, (120 - result.attachBar) * 20);
 }
 
 }  // namespace
