@@ -347,7 +347,7 @@ def optimise(histories, grid, objective="net", split=None, walk_forward=None, in
         parsed = grid
     else:
         grid = str(grid)
-        if "\n" not in grid and "=" not in grid and os.path.exists(grid):
+        if "\n" not in grid and os.path.isfile(grid):
             with open(grid, encoding="utf-8-sig") as f:
                 parsed = Grid(f.read(), grid)
         else:
