@@ -102,8 +102,11 @@ def main():
         for n in counts:
             clusters[n] = DaskCluster(n)
 
-    configs = [("threads", n) for n in counts] + [("processes", n) for n in counts]
+    configs = [("serial", 1)] + [("threads", n) for n in counts]
+    configs += [("processes", n) for n in counts]
     configs += [("dask", n) for n in clusters]
+    if clusters:
+        configs.append(("dask, one run per task", 1))
     times = {c: [] for c in configs}
     cpu_per_run = []
     overhead = []
@@ -116,19 +119,17 @@ def main():
             for config in configs:
                 kind, n = config
                 started = time.perf_counter()
-                if kind == "dask":
-                    valdrem.optimise(history, text, scheduler=clusters[n].client, progress=False)
+                if kind.startswith("dask"):
+                    valdrem.optimise(history, text, scheduler=clusters[n].client, progress=False,
+                                     batch_size=1 if "one run" in kind else None)
                 else:
                     valdrem.optimise(history, text, pool=kind, workers=n, progress=False)
                 times[config].append(time.perf_counter() - started)
             if clusters:
-                # A task's cost on Dask: empty batches on one worker, one after another.
-                client = clusters[min(clusters)].client
-                data = client.scatter(bytes(rates), broadcast=True)
-                started = time.perf_counter()
-                for _ in range(50):
-                    client.submit(sweep_run.run_batch, data, [], pure=False).result()
-                overhead.append((time.perf_counter() - started) / 50)
+                # A task's cost on Dask: on one worker, a run per task against the same runs in
+                # this process one after another.
+                overhead.append((times[("dask, one run per task", 1)][-1]
+                                 - times[("serial", 1)][-1]) / args.runs)
             print("round %d done, load average %s" % (r + 1, load()), flush=True)
     finally:
         for c in clusters.values():
@@ -137,21 +138,22 @@ def main():
     run_cpu = statistics.median(cpu_per_run)
     print("\nCPU time of one run: %s s; %.1f runs per second per core"
           % (spread(cpu_per_run), 1 / run_cpu))
-    for kind in ("threads", "processes", "dask"):
+    for kind in ("serial", "threads", "processes", "dask", "dask, one run per task"):
         base = [t for (k, n), ts in times.items() if k == kind and n == 1 for t in ts]
         for (k, n), ts in times.items():
             if k != kind:
                 continue
             rates_s = [args.runs / t for t in ts]
             speedups = [b / t for b, t in zip(base, ts)] if base else []
-            line = "%-9s %d workers: %s runs/s" % (kind, n, spread(rates_s))
+            line = "%s, %d workers: %s runs/s" % (kind, n, spread(rates_s))
             if speedups:
                 line += "; speed-up over 1 worker %s (%.2f of linear)" % (
                     spread(speedups), statistics.median(speedups) / n)
             print(line)
     if overhead:
-        print("dask: one task (an empty batch, submitted and its result gathered) %s s, %.0f%% "
-              "of a run's CPU time" % (spread(overhead), 100 * statistics.median(overhead) / run_cpu))
+        print("dask: a task's cost beside its run (one worker, one run per task, against the "
+              "serial runs) %s s, %.0f%% of a run's CPU time" % (
+                  spread(overhead), 100 * statistics.median(overhead) / run_cpu))
     print("load average at the end: %s" % load())
 
 

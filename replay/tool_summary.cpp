@@ -1,7 +1,6 @@
 #include "tool_summary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -11,15 +10,11 @@
 #include "run_inputs.h"
 #include "sample_trading.h"
 #include "simulate.h"
+#include "tool_message.h"
 
 namespace {
 
-void SetMessage(const std::string& text, char* message, std::int32_t messageSize) {
-  if (message == nullptr || messageSize <= 0) return;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(messageSize) - 1);
-  std::memcpy(message, text.data(), n);
-  message[n] = '\0';
-}
+using Replay::SetToolMessage;
 
 // The tool's defaults, with the caller's options where given.
 Replay::ReplayOptions OptionsOf(const VrToolRunOptions* options) {
@@ -85,13 +80,13 @@ int Guarded(char* message, std::int32_t messageSize, Body body) {
   try {
     return body();
   } catch (const Replay::InputError& e) {
-    SetMessage(e.what(), message, messageSize);
+    SetToolMessage(e.what(), message, messageSize);
     return VR_TOOL_INPUT_ERROR;
   } catch (const std::exception& e) {
-    SetMessage(e.what(), message, messageSize);
+    SetToolMessage(e.what(), message, messageSize);
     return VR_TOOL_FAILED;
   } catch (...) {
-    SetMessage("unknown failure", message, messageSize);
+    SetToolMessage("unknown failure", message, messageSize);
     return VR_TOOL_FAILED;
   }
 }
@@ -140,11 +135,11 @@ VALDREM_TOOL_API int vr_tool_summary(const RateInfo* rates, std::int32_t count,
                                      std::int32_t figuresSize, std::int32_t* equityTimes,
                                      double* equityNets, std::int32_t equityCapacity, char* message,
                                      std::int32_t messageSize) {
-  SetMessage("", message, messageSize);
+  SetToolMessage("", message, messageSize);
   if (BadCall(rates, count, settings, settingsLength, source, sourceLength) || figures == nullptr ||
       figuresSize != static_cast<std::int32_t>(sizeof(VrToolFigures))) {
-    SetMessage("bad call: null pointer, no bars or a figures record of another size", message,
-               messageSize);
+    SetToolMessage("bad call: null pointer, no bars or a figures record of another size", message,
+                   messageSize);
     return VR_TOOL_BAD_CALL;
   }
   return Guarded(message, messageSize, [&] {
@@ -161,7 +156,7 @@ VALDREM_TOOL_API int vr_tool_summary(const RateInfo* rates, std::int32_t count,
         if (equityNets != nullptr) equityNets[i] = curve[i].net;
       }
     }
-    SetMessage(c.warnings, message, messageSize);
+    SetToolMessage(c.warnings, message, messageSize);
     return VR_TOOL_OK;
   });
 }
@@ -171,15 +166,15 @@ VALDREM_TOOL_API int vr_tool_check_run(const RateInfo* rates, std::int32_t count
                                        const char* source, std::int32_t sourceLength,
                                        const VrToolRunOptions* options, std::int32_t* warnings,
                                        char* message, std::int32_t messageSize) {
-  SetMessage("", message, messageSize);
+  SetToolMessage("", message, messageSize);
   if (BadCall(rates, count, settings, settingsLength, source, sourceLength)) {
-    SetMessage("bad call: null pointer or no bars", message, messageSize);
+    SetToolMessage("bad call: null pointer or no bars", message, messageSize);
     return VR_TOOL_BAD_CALL;
   }
   return Guarded(message, messageSize, [&] {
     const Checked c = Check(rates, count, settings, settingsLength, source, sourceLength, options);
     if (warnings != nullptr) *warnings = static_cast<std::int32_t>(c.settings.warnings.size());
-    SetMessage(c.warnings, message, messageSize);
+    SetToolMessage(c.warnings, message, messageSize);
     return VR_TOOL_OK;
   });
 }

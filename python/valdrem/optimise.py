@@ -4,7 +4,7 @@ libvaldrem_tool.so (the figures equal valdrem_replay's summary of the same setti
     import valdrem
     result = valdrem.optimise(
         {"EURUSD": "replay/samples/eurusd_h1.csv"},
-        grid="grid.txt",                 # the settings format with ranges: line0Period = 10..50 step 5
+        grid="grid.txt",                 # settings with ranges: line0Period = 10..50 step 5
         objective="net",                 # "net", "profit_factor", "drawdown_adjusted" or a function
         split="2022-10-01",              # in-sample before this date, out-of-sample from it
         csv="sweep.csv", report="sweep.html")
@@ -29,7 +29,7 @@ import time
 from . import sweep_report
 from .engine import rates_of
 from .history import History, read_history
-from .sweep_grid import Grid, GridError
+from .sweep_grid import Grid
 from .sweep_run import (COUNT_FIELDS, FIGURE_FIELDS, POINT_FIELDS, RunError, check_run,
                         rates_from_bytes, run_batch, run_options, summary)
 
@@ -60,7 +60,8 @@ def objective_value(objective, figures):
 
 def combine(parts):
     """The figures of several runs as one: counts and points added, the largest drawdown (and the
-    attach's bar and chart) the largest of them, the rates and the profit factor of the sums. None when a part is missing."""
+    attach's bar and chart) the largest of them, the rates and the profit factor of the sums.
+    None when a part is missing."""
     if not parts or any(p is None for p in parts):
         return None
     total = {name: sum(p[name] for p in parts) for name in COUNT_FIELDS}
@@ -346,7 +347,7 @@ def optimise(histories, grid, objective="net", split=None, walk_forward=None, in
         parsed = grid
     else:
         grid = str(grid)
-        if "\n" not in grid and "=" not in grid and os.path.exists(grid):
+        if "\n" not in grid and os.path.isfile(grid):
             with open(grid, encoding="utf-8-sig") as f:
                 parsed = Grid(f.read(), grid)
         else:

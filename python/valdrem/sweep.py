@@ -7,7 +7,7 @@ import sys
 
 from . import sweep_report
 from .optimise import OBJECTIVES, SweepError, describe, optimise
-from .sweep_grid import GridError
+from .sweep_grid import Grid, GridError
 
 
 def _named(values, what):
@@ -56,7 +56,9 @@ def main(argv=None):
         for name, path in _named(args.symbol_settings, "symbol settings").items():
             with open(path, encoding="utf-8-sig") as f:
                 symbol_settings[name] = f.read()
-        result = optimise(histories, args.grid, args.objective, args.split, args.walk_forward,
+        with open(args.grid, encoding="utf-8-sig") as f:
+            grid = Grid(f.read(), args.grid)
+        result = optimise(histories, grid, args.objective, args.split, args.walk_forward,
                           args.in_sample_parts, csv=args.csv, report=args.report,
                           workers=args.workers, pool=args.pool, scheduler=args.scheduler,
                           symbol_settings=symbol_settings,

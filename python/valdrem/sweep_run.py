@@ -11,9 +11,9 @@ OK, INPUT_ERROR, BAD_CALL, FAILED = 0, 1, 2, 3
 
 # VrToolFigures, in its order: the counts, then the figures in points.
 COUNT_FIELDS = ("bars", "ticks", "warmUpBars", "attachBar", "attachChart", "shortHistoryBars",
-                "restarts", "buySignalBars", "sellSignalBars", "warnings", "requestsSent", "requestsModified",
-                "requestsDeleted", "requestsClosed", "opened", "closed", "stillOpen",
-                "atExitLevel", "atStop", "won", "lost")
+                "restarts", "buySignalBars", "sellSignalBars", "warnings", "requestsSent",
+                "requestsModified", "requestsDeleted", "requestsClosed", "opened", "closed",
+                "stillOpen", "atExitLevel", "atStop", "won", "lost")
 POINT_FIELDS = ("net", "grossWin", "grossLoss", "largestDrawdown", "winRate", "averageWin",
                 "averageLoss", "profitFactor")
 FIGURE_FIELDS = COUNT_FIELDS + POINT_FIELDS

@@ -4,7 +4,8 @@ as a user starts them): the table equals the serial sweep's, byte for byte; with
 in the middle of a sweep its tasks run again on the other, and the table is still the same, no run
 lost or counted twice. Exit code 77 (a skip) where this Python has no Dask distributed package.
 
-    sweep_dask_test.py VALDREM_REPLAY HISTORY.csv SETTINGS   (VALDREM_TOOL_LIBRARY names the library)
+    sweep_dask_test.py VALDREM_REPLAY HISTORY.csv SETTINGS
+    (VALDREM_TOOL_LIBRARY names the library)
 """
 
 import os
