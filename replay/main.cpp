@@ -15,7 +15,9 @@
 #include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
+#include "program_text.h"
 #include "report.h"
+#include "run_inputs.h"
 #include "settings.h"
 #include "simulate.h"
 #include "trades.h"
@@ -33,8 +35,9 @@ const char kUsage[] =
     "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
     "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
-    "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
-    "                    RSI values 2; the default) or full (17 significant digits)\n"
+    "  --precision P     numbers of the table, the trade list and the summary's points: digits\n"
+    "                    (the symbol's decimals, RSI values 2, points 1; the default) or full\n"
+    "                    (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
@@ -82,7 +85,7 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
 // Writes one output file through `write`; an error names the file.
 template <typename Write>
 void WriteFile(const std::string& path, Write write) {
-  std::ofstream file(path, std::ios::binary);
+  std::ofstream file(Replay::FilePath(path), std::ios::binary);
   if (!file) throw Replay::InputError(path + ": cannot write the file");
   write(file);
   file.close();
@@ -159,9 +162,10 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
 
 // The run the command line asks for; none when it asks only for a text (the setting list, the
 // version, the usage), which is then printed. A usage error ends the program.
-std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& argv) {
   CommandLine line;
-  for (int i = 1; i < argc; ++i) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) UsageError(arg + " needs a value");
@@ -193,17 +197,18 @@ struct Inputs {
 
 Inputs ReadInputs(const CommandLine& line) {
   Inputs in;
-  std::ifstream historyFile(line.historyPath, std::ios::binary);
+  std::ifstream historyFile(Replay::FilePath(line.historyPath), std::ios::binary);
   if (!historyFile) throw Replay::InputError(line.historyPath + ": cannot open the file");
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
-  std::ifstream settingsFile(line.settingsPath, std::ios::binary);
+  std::ifstream settingsFile(Replay::FilePath(line.settingsPath), std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
-  in.settings = Replay::ReadSettings(settingsFile, line.settingsPath);
-  const std::vector<Replay::Warning> warnings = Replay::CheckSettings(in.settings, &in.history);
-  for (const Replay::Warning& w : warnings) {
+  Replay::CheckedSettings checked =
+      Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
+  in.settings = std::move(checked.settings);
+  for (const Replay::Warning& w : checked.warnings) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
-  in.warnings = warnings.size();
+  in.warnings = checked.warnings.size();
   Replay::CheckRunOptions(line.options, in.settings, in.history.size());
   return in;
 }
@@ -242,7 +247,7 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
     });
   }
 
-  Replay::WriteSummary(std::cout, result, settings, line.options);
+  Replay::WriteSummary(std::cout, result, settings, line.options, line.fullPrecision);
   if (in.warnings > 0) {
     std::cout << "settings: " << in.warnings << (in.warnings == 1 ? " warning" : " warnings")
               << " on stderr; the run went on\n";
@@ -258,7 +263,8 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<CommandLine> line = ReadCommandLine(argc, argv);
+  Replay::UseUtf8Console();
+  const std::optional<CommandLine> line = ReadCommandLine(Replay::ProgramArguments(argc, argv));
   if (!line) return 0;
   try {
     const Inputs in = ReadInputs(*line);
