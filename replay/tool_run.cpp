@@ -50,7 +50,7 @@ std::string TextOf(const VrToolRunResult& r, int text, bool full) {
     case VR_TOOL_TEXT_WARNINGS:
       return r.warnings;
     case VR_TOOL_TEXT_SUMMARY:
-      Replay::WriteSummary(out, r.result, r.settings, r.options);
+      Replay::WriteSummary(out, r.result, r.settings, r.options, full);
       break;
   }
   return out.str();
