@@ -84,8 +84,8 @@ std::string JsonCell(const BarRecord& r, const TableColumn& column, const PageDa
   switch (column.kind) {
     case CellKind::kTime:
       return std::to_string(r.bar.time);
-    case CellKind::kStatus:
-      return std::to_string(r.Status());
+    case CellKind::kStatus:  // null on a bar before the attach: no call on it
+      return r.attached ? std::to_string(r.Status()) : "null";
     case CellKind::kRsi:
       return JsonNumber(v, 2);
     case CellKind::kSignal:

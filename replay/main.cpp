@@ -1,6 +1,7 @@
 // valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
 // writes the levels and signals of every bar to a CSV file and a chart.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "history.h"
 #include "program_text.h"
 #include "report.h"
+#include "run_inputs.h"
 #include "settings.h"
 #include "simulate.h"
 #include "trades.h"
@@ -33,13 +35,19 @@ const char kUsage[] =
     "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
     "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
-    "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
-    "                    RSI values 2; the default) or full (17 significant digits)\n"
+    "  --precision P     numbers of the table, the trade list and the summary's points: digits\n"
+    "                    (the symbol's decimals, RSI values 2, points 1; the default) or full\n"
+    "                    (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
+    "  --attach-bars N   bars on the chart when the engine is attached: its first call sees them\n"
+    "                    loaded, as an expert advisor attached to a chart does (default: the\n"
+    "                    fewest on which every line is computed from the oldest bar); 1: the\n"
+    "                    chart grows from one bar, and a line longer than the chart goes on\n"
+    "                    from the bar it was first computed on\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
     "                    N bars of the history, which appear on the first tick of bar M of the\n"
     "                    run (the run starts after them; M counts from 0)\n"
@@ -56,7 +64,7 @@ const char kUsage[] =
 int PositiveInt(const std::string& option, const std::string& text, int minimum) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+  if (text.empty() || *end != '\0' || value < minimum || value > Replay::kMaxOptionValue) {
     UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
                "'");
   }
@@ -72,27 +80,6 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
   }
   options.backfillBars = PositiveInt("--backfill N", text.substr(0, colon), 1);
   options.backfillAfter = PositiveInt("--backfill M", text.substr(colon + 1), 0);
-}
-
-// The chart's options against the settings and the history.
-void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Settings& settings,
-                       std::size_t historyBars) {
-  const Replay::ChartNeed need = Replay::SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw Replay::InputError(
-        "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
-        std::to_string(need.bars) + " bars for these settings (" + need.what +
-        "); on a shorter chart the engine's levels are not those of the whole history");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw Replay::InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                             std::to_string(options.backfillAfter) + ": the history has " +
-                             std::to_string(historyBars) +
-                             " bars: the older bars must appear on one of them (N + M below " +
-                             std::to_string(historyBars) + ")");
-  }
 }
 
 // Writes one output file through `write`; an error names the file.
@@ -161,6 +148,8 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
     line.options.maxOrders = PositiveInt(arg, value(), 0);
   } else if (arg == "--max-bars") {
     line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--attach-bars") {
+    line.options.attachBars = PositiveInt(arg, value(), 1);
   } else if (arg == "--backfill") {
     ReadBackfill(value(), line.options);
   } else if (arg == "--quiet") {
@@ -213,13 +202,14 @@ Inputs ReadInputs(const CommandLine& line) {
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
   std::ifstream settingsFile(Replay::FilePath(line.settingsPath), std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
-  in.settings = Replay::ReadSettings(settingsFile, line.settingsPath);
-  const std::vector<Replay::Warning> warnings = Replay::CheckSettings(in.settings, &in.history);
-  for (const Replay::Warning& w : warnings) {
+  Replay::CheckedSettings checked =
+      Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
+  in.settings = std::move(checked.settings);
+  for (const Replay::Warning& w : checked.warnings) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
-  in.warnings = warnings.size();
-  CheckChartOptions(line.options, in.settings, in.history.size());
+  in.warnings = checked.warnings.size();
+  Replay::CheckRunOptions(line.options, in.settings, in.history.size());
   return in;
 }
 
@@ -257,7 +247,7 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
     });
   }
 
-  Replay::WriteSummary(std::cout, result, settings, line.options);
+  Replay::WriteSummary(std::cout, result, settings, line.options, line.fullPrecision);
   if (in.warnings > 0) {
     std::cout << "settings: " << in.warnings << (in.warnings == 1 ? " warning" : " warnings")
               << " on stderr; the run went on\n";
