@@ -42,8 +42,8 @@ std::vector<Field> SplitFields(const std::string& line) {
     Field field{std::string(), column++};
     if (first != std::string::npos && line[first] == '"') {
       const std::size_t close = line.find('"', first + 1);
-      field.text = Trim(line.substr(first + 1, close == std::string::npos ? std::string::npos
-                                                                          : close - first - 1));
+      field.text = Trim(line.substr(
+          first + 1, close == std::string::npos ? std::string::npos : close - first - 1));
       field.quoted = true;
       comma = close == std::string::npos ? std::string::npos : line.find(',', close);
     } else {
@@ -116,7 +116,8 @@ bool HasDate(const std::string& text) { return text.find_first_of(".-") != std::
 // The form of a row without a header that names its columns, told apart by the first column: a
 // date has a '.' or '-' in it, and a time after it when a space follows.
 const RowForm& FormOf(const std::vector<Field>& fields) {
-  if (!HasDate(fields[0].text)) return kUnixForm;
+  // A line separated by tabs or semicolons is one field: its form is that of its first part.
+  if (!HasDate(fields[0].text.substr(0, fields[0].text.find_first_of(";\t")))) return kUnixForm;
   return fields[0].text.find(' ') != std::string::npos ? kDateTimeForm : kDatedForm;
 }
 
@@ -228,9 +229,8 @@ class Row {
 
   void CheckColumns(const RowForm& form) const {
     if (m_fields.size() == form.columns) return;
-    FailLine("read as " + form.name + ": expected " + std::to_string(form.columns) +
-             " columns (" + form.layout + "), found " + std::to_string(m_fields.size()) +
-             SeparatorHint(m_line));
+    FailLine("read as " + form.name + ": expected " + std::to_string(form.columns) + " columns (" +
+             form.layout + "), found " + std::to_string(m_fields.size()) + SeparatorHint(m_line));
   }
 
   // A number; in double quotes, a comma between its digits is the decimal mark ("1,12973").
@@ -238,8 +238,8 @@ class Row {
     if (field.text.empty()) Fail(field, std::string("the ") + name + " is missing");
     std::string text = field.text;
     const std::size_t comma = text.find(',');
-    if (field.quoted && comma != std::string::npos && text.find_first_of(".,", comma + 1) ==
-                                                          std::string::npos &&
+    if (field.quoted && comma != std::string::npos &&
+        text.find_first_of(".,", comma + 1) == std::string::npos &&
         text.find('.') == std::string::npos) {
       text[comma] = '.';
     }
@@ -303,8 +303,8 @@ std::int64_t DatedTime(const Row& row, const Field& dateField, const std::string
     row.Fail(timeField, "'" + timeField.text + "' is not a time of day");
   }
   if (time < 0) {
-    row.Fail(dateField, "'" + dateField.text +
-                            "' is before 1970.01.01, where the terminal's times begin");
+    row.Fail(dateField,
+             "'" + dateField.text + "' is before 1970.01.01, where the terminal's times begin");
   }
   return time;
 }
@@ -388,8 +388,8 @@ T At(const std::string& bytes, std::size_t offset) {
 
 std::vector<RateInfo> ReadTerminalHistory(const std::string& bytes, int version,
                                           const std::string& source) {
-  const std::string what = source + ": a terminal history file (.hst, version " +
-                           std::to_string(version) + ")";
+  const std::string what =
+      source + ": a terminal history file (.hst, version " + std::to_string(version) + ")";
   const std::size_t record = version == 400 ? 44 : 60;
   if (bytes.size() < kHstHeader || (bytes.size() - kHstHeader) % record != 0) {
     throw InputError(what + " that ends in the middle of " +
@@ -447,8 +447,8 @@ std::vector<RateInfo> ReadText(std::istream& in, const std::string& source) {
     const RateInfo next = ReadBar(row, header ? *header : FormOf(row.Fields()));
     if (!bars.empty() && next.time <= bars.back().time) {
       row.Fail(row[header ? static_cast<std::size_t>(header->date) : 0],
-               OutOfOrder(next.time, bars.back().time) + " (line " +
-                   std::to_string(previousLine) + "); bars must be oldest first");
+               OutOfOrder(next.time, bars.back().time) + " (line " + std::to_string(previousLine) +
+                   "); bars must be oldest first");
     }
     previousLine = reader.Number();
     bars.push_back(next);

@@ -1,6 +1,7 @@
 // valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
 // writes the levels and signals of every bar to a CSV file and a chart.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
+#include "program_text.h"
 #include "report.h"
 #include "run_inputs.h"
 #include "settings.h"
@@ -41,6 +43,11 @@ const char kUsage[] =
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
+    "  --attach-bars N   bars on the chart when the engine is attached: its first call sees them\n"
+    "                    loaded, as an expert advisor attached to a chart does (default: the\n"
+    "                    fewest on which every line is computed from the oldest bar); 1: the\n"
+    "                    chart grows from one bar, and a line longer than the chart goes on\n"
+    "                    from the bar it was first computed on\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
     "                    N bars of the history, which appear on the first tick of bar M of the\n"
     "                    run (the run starts after them; M counts from 0)\n"
@@ -57,7 +64,7 @@ const char kUsage[] =
 int PositiveInt(const std::string& option, const std::string& text, int minimum) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+  if (text.empty() || *end != '\0' || value < minimum || value > Replay::kMaxOptionValue) {
     UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
                "'");
   }
@@ -78,7 +85,7 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
 // Writes one output file through `write`; an error names the file.
 template <typename Write>
 void WriteFile(const std::string& path, Write write) {
-  std::ofstream file(path, std::ios::binary);
+  std::ofstream file(Replay::FilePath(path), std::ios::binary);
   if (!file) throw Replay::InputError(path + ": cannot write the file");
   write(file);
   file.close();
@@ -141,6 +148,8 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
     line.options.maxOrders = PositiveInt(arg, value(), 0);
   } else if (arg == "--max-bars") {
     line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--attach-bars") {
+    line.options.attachBars = PositiveInt(arg, value(), 1);
   } else if (arg == "--backfill") {
     ReadBackfill(value(), line.options);
   } else if (arg == "--quiet") {
@@ -153,9 +162,10 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
 
 // The run the command line asks for; none when it asks only for a text (the setting list, the
 // version, the usage), which is then printed. A usage error ends the program.
-std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& argv) {
   CommandLine line;
-  for (int i = 1; i < argc; ++i) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) UsageError(arg + " needs a value");
@@ -187,10 +197,10 @@ struct Inputs {
 
 Inputs ReadInputs(const CommandLine& line) {
   Inputs in;
-  std::ifstream historyFile(line.historyPath, std::ios::binary);
+  std::ifstream historyFile(Replay::FilePath(line.historyPath), std::ios::binary);
   if (!historyFile) throw Replay::InputError(line.historyPath + ": cannot open the file");
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
-  std::ifstream settingsFile(line.settingsPath, std::ios::binary);
+  std::ifstream settingsFile(Replay::FilePath(line.settingsPath), std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
   Replay::CheckedSettings checked =
       Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
@@ -199,7 +209,7 @@ Inputs ReadInputs(const CommandLine& line) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
   in.warnings = checked.warnings.size();
-  Replay::CheckChartOptions(line.options, in.settings, in.history.size());
+  Replay::CheckRunOptions(line.options, in.settings, in.history.size());
   return in;
 }
 
@@ -253,7 +263,8 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<CommandLine> line = ReadCommandLine(argc, argv);
+  Replay::UseUtf8Console();
+  const std::optional<CommandLine> line = ReadCommandLine(Replay::ProgramArguments(argc, argv));
   if (!line) return 0;
   try {
     const Inputs in = ReadInputs(*line);

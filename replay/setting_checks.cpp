@@ -384,14 +384,13 @@ void CheckPointDecimals(const Settings& settings, const std::vector<RateInfo>& h
     return std::string(text);
   };
   if (decimals > pointDecimals) {
-    warnings.push_back(At(*point, "the history has prices with " + Count(decimals, "decimal") +
-                                      " (bar " + to_string(finest + 1) + ", " +
-                                      FormatTime(history[finest].time) +
-                                      "), more than the point's " +
-                                      Count(std::max(pointDecimals, 0), "decimal") +
-                                      ": the table rounds them and every distance is coarser than "
-                                      "meant; pointSize = " +
-                                      pointOf(decimals) + " fits the history"));
+    warnings.push_back(
+        At(*point, "the history has prices with " + Count(decimals, "decimal") + " (bar " +
+                       to_string(finest + 1) + ", " + FormatTime(history[finest].time) +
+                       "), more than the point's " + Count(std::max(pointDecimals, 0), "decimal") +
+                       ": the table rounds them and every distance is coarser than "
+                       "meant; pointSize = " +
+                       pointOf(decimals) + " fits the history"));
   } else if (decimals <= pointDecimals - 2) {
     warnings.push_back(
         At(*point, "every price of the history is a multiple of " +

@@ -52,8 +52,8 @@ bool ArePrices(const double* levels, int count) {
 // the bars received so far, the newest options.maxBars of them at most, and not the backfilled ones
 // before they appear.
 template <typename OnBefore, typename OnTick, typename OnBar>
-void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options,
-                 int attachBars, OnBefore onBefore, OnTick onTick, OnBar onBar) {
+void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options, int attachBars,
+                 OnBefore onBefore, OnTick onTick, OnBar onBar) {
   const std::int64_t barSeconds = BarSeconds(history);
   const int firstReplayed = options.backfillBars;
   const int backfilledAt = firstReplayed + options.backfillAfter;  // a bar of the history
@@ -142,7 +142,8 @@ class Replayer {
     m_record.bar = full;
     // A mode-2 answer that is no price is no level: 0.0, as in VrReplay's table.
     for (const int c : {Column::kPendingBuy, Column::kPendingSell}) {
-      if (!IsPrice(m_record.Level(c), full.close)) m_record.levels[static_cast<std::size_t>(c)] = 0.0;
+      if (!IsPrice(m_record.Level(c), full.close))
+        m_record.levels[static_cast<std::size_t>(c)] = 0.0;
     }
     m_record.warmUp = !m_pastWarmUp;
     m_result.warmUpBars += m_record.warmUp ? 1 : 0;
@@ -317,9 +318,11 @@ LineNeed AttachNeed(const Settings& settings) {
 
 int AttachBars(const ReplayOptions& options, const Settings& settings, std::size_t historyBars) {
   const std::size_t replayed =
-      historyBars - std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
+      historyBars -
+      std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
   const int bars = options.attachBars > 0 ? options.attachBars : AttachNeed(settings).bars;
-  return static_cast<int>(std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
+  return static_cast<int>(
+      std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
 }
 
 OrderGate GateOf(const Settings& settings) {
@@ -442,6 +445,48 @@ std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   }
   ticks.back() = {bar.close, bar.low, bar.high};
   return ticks;
+}
+
+void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
+                     std::size_t historyBars) {
+  const struct {
+    const char* option;
+    int value;
+    int minimum;
+  } ranges[] = {
+      {"--ticks", options.ticksPerBar, 1},       {"--orders", options.maxOrders, 0},
+      {"--max-bars", options.maxBars, 0},        {"--attach-bars", options.attachBars, 0},
+      {"--backfill N", options.backfillBars, 0}, {"--backfill M", options.backfillAfter, 0}};
+  for (const auto& r : ranges) {
+    if (r.value < r.minimum || r.value > kMaxOptionValue) {
+      throw InputError(std::string(r.option) + " needs a whole number from " +
+                       std::to_string(r.minimum) + ", not '" + std::to_string(r.value) + "'");
+    }
+  }
+  const ChartNeed need = SmallestChart(settings);
+  if (options.maxBars > 0 && options.maxBars < need.bars) {
+    throw InputError("--max-bars " + std::to_string(options.maxBars) +
+                     ": the chart must hold at least " + std::to_string(need.bars) +
+                     " bars for these settings (" + need.what +
+                     "); on a shorter chart the engine's levels are not those of the whole "
+                     "history");
+  }
+  const std::size_t replayed =
+      historyBars -
+      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
+  if (static_cast<std::size_t>(options.attachBars) > replayed) {
+    throw InputError("--attach-bars " + std::to_string(options.attachBars) + ": the run has " +
+                     std::to_string(replayed) + " bars to put on the chart");
+  }
+  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
+                                 static_cast<std::size_t>(options.backfillAfter);
+  if (options.backfillBars > 0 && backfilled >= historyBars) {
+    throw InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
+                     std::to_string(options.backfillAfter) + ": the history has " +
+                     std::to_string(historyBars) +
+                     " bars: the older bars must appear on one of them (N + M below " +
+                     std::to_string(historyBars) + ")");
+  }
 }
 
 int BackfillBar(const ReplayOptions& options) {

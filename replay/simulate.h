@@ -40,6 +40,16 @@ struct ReplayOptions {
   Sync::Follower<RateInfo>::Function sync = nullptr;
 };
 
+// The largest number an option of a run takes.
+inline constexpr int kMaxOptionValue = 1000000;
+
+// The options against the settings and a history of `historyBars` bars: each in its range, a
+// capped chart that holds what the settings read (SmallestChart), an attach within the bars
+// replayed, a backfill that appears on a bar of the history. Throws InputError naming the
+// option as the command line does.
+void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
+                     std::size_t historyBars);
+
 // The run's bar (counted from the first bar replayed) whose first tick the older bars are loaded
 // on, or -1 without a backfill.
 int BackfillBar(const ReplayOptions& options);
@@ -136,8 +146,8 @@ struct ReplayResult {
   int shortHistoryBars = 0;  // bars replayed while the history was shorter than 30 bars
   int buySignalBars = 0;
   int sellSignalBars = 0;
-  int warmUpBars = 0;  // bars before the first tick on which an order could open
-  int attachBar = 0;   // the run's bar whose first tick was the engine's first call
+  int warmUpBars = 0;   // bars before the first tick on which an order could open
+  int attachBar = 0;    // the run's bar whose first tick was the engine's first call
   int attachChart = 0;  // bars on the chart on that tick
   std::vector<HistoryLoad> loads;
   int largestChart = 0;  // the most bars the engine was given at once
@@ -170,8 +180,8 @@ ChartNeed SmallestChart(const Settings& settings);
 // the bars before it on the chart; from there on, on each of a bar's ticks the chart is brought
 // in step with the engine through the caller protocol (options.sync), then: mode 0, mode 1 for
 // the buy and the sell side, mode 2 for both sides, mode 3 for every open order; then orders are
-// closed and opened. `progress` is called with the number of bars done. Throws InputError for a backfill that
-// leaves no bar of the history to replay it on.
+// closed and opened. `progress` is called with the number of bars done. Throws InputError for a
+// backfill that leaves no bar of the history to replay it on.
 ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
                  const ReplayOptions& options,
                  const std::function<void(std::size_t done)>& progress = {});

@@ -59,9 +59,9 @@ void WritePlaces(const Replay::Settings& settings, std::int32_t* block, std::int
 
 }  // namespace
 
-VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
-                                              const char* source, int32_t sourceLength,
-                                              RateInfo* bars, int32_t capacity, char* message,
+VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length, const char* source,
+                                              int32_t sourceLength, RateInfo* bars,
+                                              int32_t capacity, char* message,
                                               int32_t messageSize) {
   if (BadText(bytes, length) || BadText(source, sourceLength) || capacity < 0 ||
       (bars == nullptr && capacity > 0)) {
@@ -87,11 +87,11 @@ VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
   }
 }
 
-VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length,
-                                               const char* source, int32_t sourceLength,
-                                               const RateInfo* bars, int32_t count, int32_t* block,
-                                               int32_t* symbolInts, double* symbolReals,
-                                               char* message, int32_t messageSize) {
+VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length, const char* source,
+                                               int32_t sourceLength, const RateInfo* bars,
+                                               int32_t count, int32_t* block, int32_t* symbolInts,
+                                               double* symbolReals, char* message,
+                                               int32_t messageSize) {
   if (BadText(text, length) || BadText(source, sourceLength) || count < 0 ||
       (bars == nullptr && count > 0)) {
     SetMessage("vr_tool_read_settings: a bad call", message, messageSize);

@@ -13,10 +13,9 @@
 // for them all (`capacity`); a number above `capacity` writes nothing: call again with room for
 // that many. Answers -1 for a history the tool rejects, with its message; -2 for a bad call (a
 // null pointer with a length, a negative length or capacity).
-VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
-                                              const char* source, int32_t sourceLength,
-                                              RateInfo* bars, int32_t capacity, char* message,
-                                              int32_t messageSize);
+VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length, const char* source,
+                                              int32_t sourceLength, RateInfo* bars,
+                                              int32_t capacity, char* message, int32_t messageSize);
 
 // Reads settings text in the tool's `name = value` format (`source` names it in messages, as the
 // tool names the file) and checks them as valdrem_replay checks --settings: against the `count`
@@ -27,11 +26,11 @@ VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
 // error, writes every setting's place in `block` (the settings block, Layout::kSettingsSize ints),
 // `symbolInts` and `symbolReals` (Layout::kSymbolRowLength each) where they are not null: the
 // values read, 0 for a setting not given (distanceScale: 1); nothing else in them.
-VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length,
-                                               const char* source, int32_t sourceLength,
-                                               const RateInfo* bars, int32_t count, int32_t* block,
-                                               int32_t* symbolInts, double* symbolReals,
-                                               char* message, int32_t messageSize);
+VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length, const char* source,
+                                               int32_t sourceLength, const RateInfo* bars,
+                                               int32_t count, int32_t* block, int32_t* symbolInts,
+                                               double* symbolReals, char* message,
+                                               int32_t messageSize);
 
 // The name of every setting a settings file may give, one per line, in the order of
 // --list-settings (a method-indexed one without its brackets). Answers the length of the whole

@@ -8,7 +8,7 @@ import re
 import warnings
 
 from .history import History, numpy
-from .layout import (SETTINGS, SYMBOL_PROPERTIES, Block, Caller, Column, Layout, Mode,
+from .layout import (SETTINGS, SYMBOL_PROPERTIES, Block, Caller, Column, ColumnKind, Layout, Mode,
                      OrderType, Plain, PriceRule, Result)
 
 LIBRARY_NAME = "libvaldrem_engine.so"
@@ -21,6 +21,7 @@ _BUILT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.
 # and what each holds, by name (ColumnKind).
 COLUMN_NAMES = [name for name, _, _ in Column.COLUMNS]
 COLUMN_KINDS = {name: kind for name, kind, _ in Column.COLUMNS}
+_PENDING = [name for name, kind, _ in Column.COLUMNS if kind == ColumnKind.PENDING]
 
 
 def is_price(value, market):
@@ -407,11 +408,21 @@ class Engine:
             raise EngineError("VrReplay answered %d" % written)
         if history.uses_numpy:
             out = {name: table[:, column].copy() for column, name in enumerate(COLUMN_NAMES)}
+            for name in _PENDING:  # VrReplay's 0.0 for an answer that is no price
+                out[name][out[name] == 0.0] = numpy.nan
         else:
             out = {name: list(table[column::Column.COUNT]) for column, name in
                    enumerate(COLUMN_NAMES)}
+            for name in _PENDING:
+                out[name] = [None if v == 0.0 else v for v in out[name]]
         out["time"] = history.time[first:]
         return out
+
+    def replay_table(self, history, **options):
+        """valdrem_replay's run over `history` with these settings: valdrem.replay_table(history,
+        self, **options) (signals, orders, exits, the tool's table bit for bit)."""
+        from .replay import replay_table
+        return replay_table(history, self, **options)
 
     # The former name of level_table, kept for the programs that call it so.
     replay = level_table
