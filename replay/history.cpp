@@ -413,11 +413,11 @@ std::vector<RateInfo> ReadTerminalHistory(const std::string& bytes, int version,
       bar.close = At<double>(bytes, at + 32);
       bar.volume = static_cast<double>(At<std::int64_t>(bytes, at + 40));
     }
-    const std::string place =
-        what + ": bar " + std::to_string(bars.size() + 1) + " (" + FormatTime(time) + "): ";
-    if (time < 0) throw InputError(place + "the bar time is before 1970.01.01");
-    if (time > kLatestTime) throw InputError(place + kAfter2038);
+    const std::string barName = what + ": bar " + std::to_string(bars.size() + 1);
+    if (time < 0) throw InputError(barName + ": the bar time is before 1970.01.01");
+    if (time > kLatestTime) throw InputError(barName + ": " + kAfter2038);
     bar.time = static_cast<std::int32_t>(time);
+    const std::string place = barName + " (" + FormatTime(bar.time) + "): ";
     const BarProblem problem = CheckBar(bar);
     if (problem.what != nullptr) throw InputError(place + problem.what);
     if (!bars.empty() && bar.time <= bars.back().time) {
