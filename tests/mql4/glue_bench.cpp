@@ -1,7 +1,8 @@
 // The translated sample expert advisor's glue against the engine calls it makes, per tick, on a
 // chart of 1,000 and of 100,000 bars (a benchmark, not a test). A tick's time is the terminal
 // model's Tick (the bar and the quote, then OnTick); the time inside the imported functions
-// (VrSync, dllMF, VrPlanTrades) is measured around each call. An expert whose OnTick does nothing
+// (VrSync, dllMF, VrPlanTrades) is measured around each call, in rounds of their own: the whole
+// tick is measured without the clock reads around the calls. An expert whose OnTick does nothing
 // gives the model's own part of a tick. The rest is the glue: the MQL4 code of the expert advisor
 // and the include, and the model's built-in functions it calls.
 //
@@ -87,7 +88,7 @@ std::unique_ptr<Setup> Make(const char* program, Mql4::Factory factory, int bars
   s->program = program;
   s->bars = bars;
   s->trade = trade;
-  s->history = Walk(bars + (kWarmUpTicks + rounds * kTicks) / 4 + 2);
+  s->history = Walk(bars + (kWarmUpTicks + 2 * rounds * kTicks) / 4 + 2);
   TradeServer::Rules rules;
   rules.hedging = false;
   rules.fifo = true;
@@ -105,12 +106,13 @@ std::unique_ptr<Setup> Make(const char* program, Mql4::Factory factory, int bars
     s->chart->Attach(factory, {{"InpTrade", trade ? "true" : "false"}});
   }
   s->next = static_cast<std::size_t>(bars);
-  s->terminal->TimeImports(true);
   return s;
 }
 
-// Runs `ticks` ticks (four a bar); returns {ns per tick, ns in imports per tick}.
-std::pair<double, double> Round(Setup& s, int ticks) {
+// Runs `ticks` ticks (four a bar), the import calls timed or not; returns {ns per tick, ns in
+// imports per tick}.
+std::pair<double, double> Round(Setup& s, int ticks, bool timeImports) {
+  s.terminal->TimeImports(timeImports);
   s.terminal->ImportTime() = std::chrono::nanoseconds{0};
   const auto start = std::chrono::steady_clock::now();
   for (int t = 0; t < ticks; ++t) {
@@ -158,12 +160,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (auto& s : setups) Round(*s, kWarmUpTicks);
+  for (auto& s : setups) Round(*s, kWarmUpTicks, false);
   for (int r = 0; r < rounds; ++r) {
     for (auto& s : setups) {
-      const auto [t, m] = Round(*s, kTicks);
-      s->total.push_back(t);
-      s->imports.push_back(m);
+      s->imports.push_back(Round(*s, kTicks, true).second);
+      s->total.push_back(Round(*s, kTicks, false).first);
     }
   }
   // The idle expert's median tick: its rounds have spikes of their own (the model's arrays of
@@ -175,9 +176,10 @@ int main(int argc, char** argv) {
     return 0.0;
   };
   std::printf(
-      "ValdremSample translated, %d interleaved rounds of %d ticks (4 a bar) on each chart; ns per "
-      "tick, median [lowest, highest round]; glue: the tick less the imports and less the idle "
-      "expert's median tick\n",
+      "ValdremSample translated, %d interleaved rounds of %d ticks (4 a bar) on each chart, each "
+      "round twice (the import calls timed, then not); ns per tick, median [lowest, highest "
+      "round]; glue: the untimed tick less the time in the imports and less the idle expert's "
+      "median tick\n",
       rounds, kTicks);
   std::printf("%-9s %-5s %7s %24s %24s %24s %22s\n", "expert", "Trade", "bars", "whole tick",
               "in the imports", "glue", "glue share");
