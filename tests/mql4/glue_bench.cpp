@@ -79,7 +79,8 @@ struct Setup {
   std::size_t next = 0;
   int bars = 0;
   bool trade = false;
-  std::vector<double> total, imports;  // ns per tick, one per round
+  std::vector<double> total, imports;       // ns per tick, one per round
+  long long ticks = 0, commentChanges = 0;  // of the timed rounds
 };
 
 std::unique_ptr<Setup> Make(const char* program, Mql4::Factory factory, int bars, bool trade,
@@ -109,9 +110,10 @@ std::unique_ptr<Setup> Make(const char* program, Mql4::Factory factory, int bars
   return s;
 }
 
-// Runs `ticks` ticks (four a bar), the import calls timed or not; returns {ns per tick, ns in
-// imports per tick}.
+// Runs `ticks` ticks (four a bar), the import calls timed or not (then the ticks that changed the
+// chart's comment are counted too); returns {ns per tick, ns in imports per tick}.
 std::pair<double, double> Round(Setup& s, int ticks, bool timeImports) {
+  std::string comment;
   s.terminal->TimeImports(timeImports);
   s.terminal->ImportTime() = std::chrono::nanoseconds{0};
   const auto start = std::chrono::steady_clock::now();
@@ -120,7 +122,12 @@ std::pair<double, double> Round(Setup& s, int ticks, bool timeImports) {
     const int k = t % 4;
     Mql4::MqlRates forming = bar;
     if (k < 3) forming.close = k == 1 ? bar.high : (k == 2 ? bar.low : bar.open);
+    if (timeImports) comment = s.chart->CommentText();
     s.chart->Tick(bar.time + 900 * k, forming, 10);
+    if (timeImports) {
+      ++s.ticks;
+      if (s.chart->CommentText() != comment) ++s.commentChanges;
+    }
     if (k == 3) ++s.next;
   }
   const double total =
@@ -179,10 +186,11 @@ int main(int argc, char** argv) {
       "ValdremSample translated, %d interleaved rounds of %d ticks (4 a bar) on each chart, each "
       "round twice (the import calls timed, then not); ns per tick, median [lowest, highest "
       "round]; glue: the untimed tick less the time in the imports and less the idle expert's "
-      "median tick\n",
+      "median tick; comment: the share of the timed rounds' ticks that changed the chart's "
+      "comment\n",
       rounds, kTicks);
-  std::printf("%-9s %-5s %7s %24s %24s %24s %22s\n", "expert", "Trade", "bars", "whole tick",
-              "in the imports", "glue", "glue share");
+  std::printf("%-9s %-5s %7s %24s %24s %24s %22s %9s\n", "expert", "Trade", "bars", "whole tick",
+              "in the imports", "glue", "glue share", "comment");
   for (const auto& s : setups) {
     const double floor = idle(s->bars);
     std::vector<double> glue, share;
@@ -193,9 +201,10 @@ int main(int argc, char** argv) {
     const Spread t = Of(s->total), m = Of(s->imports), g = Of(glue), sh = Of(share);
     std::printf(
         "%-9s %-5s %7d %7.0f [%6.0f, %6.0f] %7.0f [%6.0f, %6.0f] %7.0f [%6.0f, %6.0f] "
-        "%5.1f%% [%5.1f%%, %5.1f%%]\n",
+        "%5.1f%% [%5.1f%%, %5.1f%%] %8.1f%%\n",
         s->program, s->trade ? "on" : "off", s->bars, t.median, t.low, t.high, m.median, m.low,
-        m.high, g.median, g.low, g.high, sh.median, sh.low, sh.high);
+        m.high, g.median, g.low, g.high, sh.median, sh.low, sh.high,
+        s->ticks > 0 ? 100.0 * static_cast<double>(s->commentChanges) / s->ticks : 0.0);
   }
 #ifdef VALDREM_GLUE_BASELINE
   std::printf(
