@@ -92,10 +92,10 @@ void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& opti
 class Replayer {
  public:
   Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart,
-           int period)
+           int period, std::size_t historyBars)
       : m_options(options),
         m_regimeStart(regimeStart),
-        m_gate(GateOf(settings)),
+        m_gate(GateOf(settings, historyBars)),
         m_storage(1, 1),
         m_blocks(m_storage.Blocks()),
         m_trader(PolicyOf(settings, options)),
@@ -160,6 +160,7 @@ class Replayer {
 
   ReplayResult TakeResult() {
     m_result.requests = m_trader.Requests();
+    m_result.gate = m_gate;
     return std::move(m_result);
   }
 
@@ -295,10 +296,10 @@ double TradePoints(const Trade& trade, double pointSize) {
   return (trade.side == OrderType::kBuy ? move : -move) / pointSize;
 }
 
-LineNeed AttachNeed(const Settings& settings) {
+LineNeed AttachNeed(const Settings& settings, std::size_t historyBars) {
   LineNeed need;
   const auto take = [&](int period, const char* name) {
-    if (period <= 0 || period >= std::numeric_limits<int>::max()) return;
+    if (period <= 0 || static_cast<std::size_t>(period) >= historyBars) return;
     if (period + 1 > need.bars) {
       need.bars = period + 1;
       need.what = std::string(name) + " = " + std::to_string(period);
@@ -320,14 +321,15 @@ int AttachBars(const ReplayOptions& options, const Settings& settings, std::size
   const std::size_t replayed =
       historyBars -
       std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
-  const int bars = options.attachBars > 0 ? options.attachBars : AttachNeed(settings).bars;
+  const int bars =
+      options.attachBars > 0 ? options.attachBars : AttachNeed(settings, replayed).bars;
   return static_cast<int>(
       std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
 }
 
-OrderGate GateOf(const Settings& settings) {
+OrderGate GateOf(const Settings& settings, std::size_t historyBars) {
   OrderGate gate;
-  gate.lines = AttachNeed(settings);
+  gate.lines = AttachNeed(settings, historyBars);
   const int breakoutBars = settings.Plain(Plain::kBreakoutBars);
   gate.breakoutLevels = breakoutBars > 0;
   gate.completedBars = std::max(0, breakoutBars);
@@ -466,7 +468,7 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
   }
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
   const int period = static_cast<int>(BarSeconds(history) / 60);
-  Replayer replayer(settings, options, regime ? history.front().time : 0, period);
+  Replayer replayer(settings, options, regime ? history.front().time : 0, period, history.size());
   const auto first = static_cast<std::size_t>(options.backfillBars);
   ForEachTick(
       history, options, AttachBars(options, settings, history.size()),
@@ -479,7 +481,9 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
         replayer.EndBar(history[first + static_cast<std::size_t>(bar)]);
         if (progress) progress(static_cast<std::size_t>(bar) + 1);
       });
-  return replayer.TakeResult();
+  ReplayResult result = replayer.TakeResult();
+  result.attachNeed = AttachNeed(settings, history.size() - first);
+  return result;
 }
 
 }  // namespace Replay
