@@ -11,6 +11,7 @@ Needs the native build (libvaldrem_tool.so) and, for the Dask part, Debian's pyt
 
 import argparse
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -41,6 +42,13 @@ def grid(runs):
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
+
+
+def cpu_seconds():
+    """CPU time of this process and of its children that have ended (a pool's processes)."""
+    own = resource.getrusage(resource.RUSAGE_SELF)
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
 
 
 def spread(values):
@@ -108,6 +116,7 @@ def main():
     if clusters:
         configs.append(("dask, one run per task", 1))
     times = {c: [] for c in configs}
+    cpu = {c: [] for c in configs}  # CPU seconds per run, this process and its pool's
     cpu_per_run = []
     overhead = []
     try:
@@ -118,6 +127,7 @@ def main():
             cpu_per_run.append((time.process_time() - start_cpu) / 5)
             for config in configs:
                 kind, n = config
+                cpu_before = cpu_seconds()
                 started = time.perf_counter()
                 if kind.startswith("dask"):
                     valdrem.optimise(history, text, scheduler=clusters[n].client, progress=False,
@@ -125,6 +135,7 @@ def main():
                 else:
                     valdrem.optimise(history, text, pool=kind, workers=n, progress=False)
                 times[config].append(time.perf_counter() - started)
+                cpu[config].append((cpu_seconds() - cpu_before) / args.runs)
             if clusters:
                 # A task's cost on Dask: on one worker, a run per task against the same runs in
                 # this process one after another.
@@ -146,6 +157,8 @@ def main():
             rates_s = [args.runs / t for t in ts]
             speedups = [b / t for b, t in zip(base, ts)] if base else []
             line = "%s, %d workers: %s runs/s" % (kind, n, spread(rates_s))
+            if not kind.startswith("dask"):
+                line += "; CPU per run %s s" % spread(cpu[(k, n)])
             if speedups:
                 line += "; speed-up over 1 worker %s (%.2f of linear)" % (
                     spread(speedups), statistics.median(speedups) / n)

@@ -1,5 +1,7 @@
 #include "run_inputs.h"
 
+#include <algorithm>
+
 namespace Replay {
 
 void CheckChartOptions(const ReplayOptions& options, const Settings& settings,
@@ -11,6 +13,13 @@ void CheckChartOptions(const ReplayOptions& options, const Settings& settings,
                      " bars for these settings (" + need.what +
                      "); on a shorter chart the engine's levels are not those of the whole "
                      "history");
+  }
+  const std::size_t replayed =
+      historyBars -
+      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
+  if (static_cast<std::size_t>(options.attachBars) > replayed) {
+    throw InputError("--attach-bars " + std::to_string(options.attachBars) + ": the run has " +
+                     std::to_string(replayed) + " bars to put on the chart");
   }
   const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
                                  static_cast<std::size_t>(options.backfillAfter);

@@ -447,48 +447,6 @@ std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   return ticks;
 }
 
-void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
-                     std::size_t historyBars) {
-  const struct {
-    const char* option;
-    int value;
-    int minimum;
-  } ranges[] = {
-      {"--ticks", options.ticksPerBar, 1},       {"--orders", options.maxOrders, 0},
-      {"--max-bars", options.maxBars, 0},        {"--attach-bars", options.attachBars, 0},
-      {"--backfill N", options.backfillBars, 0}, {"--backfill M", options.backfillAfter, 0}};
-  for (const auto& r : ranges) {
-    if (r.value < r.minimum || r.value > kMaxOptionValue) {
-      throw InputError(std::string(r.option) + " needs a whole number from " +
-                       std::to_string(r.minimum) + ", not '" + std::to_string(r.value) + "'");
-    }
-  }
-  const ChartNeed need = SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw InputError("--max-bars " + std::to_string(options.maxBars) +
-                     ": the chart must hold at least " + std::to_string(need.bars) +
-                     " bars for these settings (" + need.what +
-                     "); on a shorter chart the engine's levels are not those of the whole "
-                     "history");
-  }
-  const std::size_t replayed =
-      historyBars -
-      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
-  if (static_cast<std::size_t>(options.attachBars) > replayed) {
-    throw InputError("--attach-bars " + std::to_string(options.attachBars) + ": the run has " +
-                     std::to_string(replayed) + " bars to put on the chart");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                     std::to_string(options.backfillAfter) + ": the history has " +
-                     std::to_string(historyBars) +
-                     " bars: the older bars must appear on one of them (N + M below " +
-                     std::to_string(historyBars) + ")");
-  }
-}
-
 int BackfillBar(const ReplayOptions& options) {
   return options.backfillBars > 0 ? options.backfillAfter : -1;
 }

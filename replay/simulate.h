@@ -43,13 +43,6 @@ struct ReplayOptions {
 // The largest number an option of a run takes.
 inline constexpr int kMaxOptionValue = 1000000;
 
-// The options against the settings and a history of `historyBars` bars: each in its range, a
-// capped chart that holds what the settings read (SmallestChart), an attach within the bars
-// replayed, a backfill that appears on a bar of the history. Throws InputError naming the
-// option as the command line does.
-void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
-                     std::size_t historyBars);
-
 // The run's bar (counted from the first bar replayed) whose first tick the older bars are loaded
 // on, or -1 without a backfill.
 int BackfillBar(const ReplayOptions& options);

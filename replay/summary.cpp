@@ -142,7 +142,7 @@ void WriteChart(std::ostream& out, const ReplayResult& result, const ReplayOptio
   if (options.maxBars == 0 && options.backfillBars == 0 && restarts == 0) return;
   out << "engine restarts: " << restarts;
   if (restarts == 0) {
-    out << " (the history was loaded once, on the first tick)\n";
+    out << " (the history was loaded once, at the attach)\n";
     return;
   }
   out << " (the history loaded from scratch, the engine's work and levels zeroed):";

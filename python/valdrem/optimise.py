@@ -22,6 +22,7 @@ import calendar
 import concurrent.futures
 import csv as csv_module
 import math
+import multiprocessing
 import os
 import sys
 import time
@@ -260,8 +261,9 @@ def _run_local(symbols, work, options, workers, pool, progress, on_result):
         executor = concurrent.futures.ThreadPoolExecutor(workers)
         submit = lambda s, batch: executor.submit(run_batch, symbols[s].rates, batch, options)
     elif pool == "processes":
+        # Started afresh, not forked: a forked worker ran each run about 40% slower here.
         executor = concurrent.futures.ProcessPoolExecutor(
-            workers, initializer=_process_init,
+            workers, mp_context=multiprocessing.get_context("spawn"), initializer=_process_init,
             initargs=({sym.name: sym.data for sym in symbols},))
         submit = lambda s, batch: executor.submit(_process_batch, symbols[s].name, batch, options)
     else:
@@ -295,7 +297,13 @@ def _run_dask(symbols, work, options, scheduler, progress, on_result, batch_size
             futures += [client.submit(run_batch, history, batch, options, pure=False)
                         for batch in _batches(items, size)]
         for future in as_completed(futures):
-            results = future.result()
+            try:
+                results = future.result()
+            except Exception as e:
+                raise SweepError(
+                    "a task failed on the Dask cluster (%s: %s): each worker needs the valdrem "
+                    "package on its PYTHONPATH and libvaldrem_tool.so (VALDREM_TOOL_LIBRARY)"
+                    % (type(e).__name__, e)) from e
             for r in results:
                 on_result(r)
             progress.add(len(results))

@@ -330,7 +330,7 @@ class TerminalChart(unittest.TestCase):
             self.assertEqual(self.read(trades), self.read(whole_trades), name)
             self.assertIn("terminal chart: the newest %d bars at most (Max bars in chart); the "
                           "engine was given %d at most\n" % (cap, cap), out)
-            self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+            self.assertIn("engine restarts: 0 (the history was loaded once, at the attach)\n",
                           out)
             # The rest of the summary is that of the whole history.
             self.assertEqual([l for l in out.splitlines() if not l.startswith(
@@ -375,7 +375,7 @@ class TerminalChart(unittest.TestCase):
     def test_a_full_capped_chart_does_not_see_the_older_bars(self):
         out, _, _ = self.result("capped_backfill")
         self.assertIn("terminal chart: the newest 600 bars at most", out)
-        self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+        self.assertIn("engine restarts: 0 (the history was loaded once, at the attach)\n",
                       out)
 
     def test_bad_chart_options(self):
