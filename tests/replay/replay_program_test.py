@@ -545,6 +545,64 @@ class BadInput(unittest.TestCase):
         self.assertNotIn("inf", chart)
 
 
+class NamesOutsideTheCodePage(unittest.TestCase):
+    """Files in a folder whose name no ANSI code page of Western Windows holds: the program reads
+    them, writes every output there and names them whole in its messages."""
+
+    FOLDER = "Трейдер"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
+        self.folder = os.path.join(self.dir, self.FOLDER)
+        os.mkdir(self.folder)
+        for name in ("eurusd_h1.csv", "eurusd_h1.settings"):
+            shutil.copyfile(os.path.join(SAMPLES, name), os.path.join(self.folder, name))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_utf8(self, *args):
+        # Wine takes the Unix command line and file names in the locale's encoding.
+        result = subprocess.run(RUNNER + [PROGRAM] + list(args), capture_output=True, timeout=600,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        decode = lambda b: b.decode("utf-8").replace("\r\n", "\n")
+        return result.returncode, decode(result.stdout), decode(result.stderr)
+
+    def test_reads_writes_and_names_the_files(self):
+        at = lambda name: os.path.join(self.folder, name)
+        outputs = {"--out": at("таблица.csv"), "--chart": at("график.svg"),
+                   "--html": at("график.html"), "--trades": at("сделки.csv")}
+        args = ["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"), "--quiet"]
+        for option, path in outputs.items():
+            args += [option, path]
+        code, out, err = self.run_utf8(*args)
+        self.assertEqual(code, 0, err)
+        self.assertIn("replay: 6000 bars", out)
+        for option, path in outputs.items():
+            self.assertTrue(os.path.getsize(path) > 1000, option + " " + path)
+            self.assertIn(path, out, option)
+        self.assertEqual(len(read_csv(outputs["--out"])), 6000)
+        with open(outputs["--html"], encoding="utf-8") as f:
+            self.assertIn("eurusd_h1.csv", f.read())  # the default title: the history's name
+
+        # Messages name the file whole: a missing one, one that cannot be written, a bad line.
+        with open(at("плохие.settings"), "w", encoding="utf-8") as f:
+            f.write("pointSize = 0.00001\nline0Period = twenty\n")
+        cases = [
+            (["--history", at("нет.csv"), "--settings", at("eurusd_h1.settings")],
+             at("нет.csv") + ": cannot open the file"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("плохие.settings")],
+             at("плохие.settings") + ":2: column 15: 'twenty' is not a whole number"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"),
+              "--out", os.path.join(self.folder, "нет", "x.csv")],
+             os.path.join(self.folder, "нет", "x.csv") + ": cannot write the file"),
+        ]
+        for args, message in cases:
+            code, _, err = self.run_utf8(*(args + ["--quiet", "--chart", at("x.svg")]))
+            self.assertEqual(code, 1, message)
+            self.assertIn(message, err)
+
+
 class SettingNames(unittest.TestCase):
     # Positions the engine writes or the replay fills in per tick: not settings.
     NOT_SETTINGS = {"status", "utcSecond", "utcMinute", "utcHour", "utcMonth", "utcYear", "utcDay",
