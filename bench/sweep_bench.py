@@ -83,12 +83,30 @@ class DaskCluster:
             p.wait()
 
 
+def memory():
+    """The Python memory a sweep of 800 settings (1,600 runs with a split) keeps and peaks at,
+    per run."""
+    import tracemalloc
+    history = valdrem.read_history(HISTORY)
+    text = grid(40).replace("spreadPoints = 8\n", "") + "spreadPoints = 1..20\n"
+    tracemalloc.start()
+    result = valdrem.optimise(history, text, split="2022-09-01", progress=False)
+    kept, peak = tracemalloc.get_traced_memory()
+    runs = 2 * len(result.rows)
+    print("%d runs: the result keeps %.1f KB per run, the sweep peaked at %.1f KB per run"
+          % (runs, kept / runs / 1024, peak / runs / 1024))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--runs", type=int, default=48)
     parser.add_argument("--workers", default="1,2,4,8")
+    parser.add_argument("--memory", action="store_true",
+                        help="only the memory a sweep holds per run (800 settings, split)")
     args = parser.parse_args()
+    if args.memory:
+        return memory()
     counts = [int(w) for w in args.workers.split(",")]
     text = grid(args.runs)
     history = valdrem.read_history(HISTORY)

@@ -18,6 +18,7 @@
 #include "program_text.h"
 #include "report.h"
 #include "run_inputs.h"
+#include "setting_terms.h"
 #include "settings.h"
 #include "simulate.h"
 #include "trades.h"
@@ -255,8 +256,10 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
   if (!line.tradesPath.empty()) std::cout << "trades: " << line.tradesPath << '\n';
   std::cout << "bars: " << line.outPath << '\n'
             << "chart: " << line.chartPath << " (newest "
-            << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
-            << " bars)\n";
+            << Replay::Count(
+                   std::min<long long>(static_cast<long long>(result.bars.size()), chart.lastBars),
+                   "bar")
+            << ")\n";
   if (!line.htmlPath.empty()) std::cout << "interactive chart: " << line.htmlPath << '\n';
 }
 

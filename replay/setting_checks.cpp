@@ -238,7 +238,7 @@ void CheckExitBounds(const Settings& s, std::vector<Warning>& warnings) {
                                       ") is above the upper bound (" + to_string(upper) +
                                       (s.Find("exitMaxPoints") ? "" : ", exitMaxPoints not set") +
                                       "): the upper bound wins, so every exit distance is " +
-                                      to_string(upper * s.DistanceScale()) + " points"));
+                                      Count(upper * s.DistanceScale(), "point")));
 }
 
 void CheckAlternateChannel(const Settings& s, std::vector<Warning>& warnings) {

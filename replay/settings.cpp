@@ -372,14 +372,13 @@ Assignment Split(const LineReader& reader, const std::string& line) {
   Assignment a;
   const std::size_t equals = line.find('=');
   a.nameColumn = line.find_first_not_of(" \t");
-  if (equals == std::string::npos) {
-    const std::string start = line.substr(a.nameColumn, 2);
+  const std::string start = line.substr(a.nameColumn, 2);
+  if (start[0] == ';' || start == "//") {
     FailAt(reader, a.nameColumn,
-           start[0] == ';' || start == "//"
-               ? "expected `name = value`: comments start with '#', not '" +
-                     start.substr(0, start[0] == ';' ? 1 : 2) + "'"
-               : std::string("expected `name = value`"));
+           "expected `name = value`: comments start with '#', not '" +
+               start.substr(0, start[0] == ';' ? 1 : 2) + "'");
   }
+  if (equals == std::string::npos) FailAt(reader, a.nameColumn, "expected `name = value`");
   a.name = Trim(line.substr(0, equals));
   a.valueText = Trim(line.substr(equals + 1));
   a.valueColumn = line.find_first_not_of(" \t", equals + 1);

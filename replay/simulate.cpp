@@ -367,7 +367,7 @@ ChartNeed SmallestChart(const Settings& settings) {
     // As the file gives it, with the period the engine takes when it differs (line 1's 0).
     const int value = settings.Value(name, method);
     setting = SettingKey(name.name, method) + " = " + std::to_string(value) +
-              (value != need.value ? " (" + std::to_string(need.value) + " bars)" : "");
+              (value != need.value ? " (" + Count(need.value, "bar") + ")" : "");
   }
   const std::string p = std::to_string(need.value);
   const std::string k = std::to_string(kBarsPerTick);
@@ -460,11 +460,11 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
   if (options.backfillBars < 0 || options.backfillAfter < 0 ||
       (options.backfillBars > 0 &&
        std::int64_t{options.backfillBars} + options.backfillAfter >= size)) {
-    throw InputError("the backfill of the oldest " + std::to_string(options.backfillBars) +
-                     " bars after " + std::to_string(options.backfillAfter) +
-                     " bars of the run needs a history of more than " +
-                     std::to_string(std::int64_t{options.backfillBars} + options.backfillAfter) +
-                     " bars; it has " + std::to_string(size));
+    throw InputError("the backfill of the oldest " + Count(options.backfillBars, "bar") +
+                     " after " + Count(options.backfillAfter, "bar") +
+                     " of the run needs a history of more than " +
+                     Count(std::int64_t{options.backfillBars} + options.backfillAfter, "bar") +
+                     "; it has " + std::to_string(size));
   }
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
   const int period = static_cast<int>(BarSeconds(history) / 60);

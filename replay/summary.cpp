@@ -8,6 +8,7 @@
 #include "history.h"
 #include "report.h"
 #include "sample_trading.h"
+#include "setting_terms.h"
 #include "trades.h"
 
 namespace Replay {
@@ -39,9 +40,9 @@ void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const OrderGa
   if (gate.rsi0Levels) waits.push_back("the levels of RSI line 0");
   out << "warm-up: ";
   if (static_cast<std::size_t>(figures.warmUpBars) == figures.bars) {
-    out << "all " << figures.bars << " bars, no order could open";
+    out << "all " << Count(static_cast<long long>(figures.bars), "bar") << ", no order could open";
   } else {
-    out << figures.warmUpBars << " bars before the first order could open";
+    out << Count(figures.warmUpBars, "bar") << " before the first order could open";
   }
   out << "; orders wait for ";
   for (std::size_t i = 0; i < waits.size(); ++i) {
@@ -127,13 +128,13 @@ void WriteChart(std::ostream& out, const ReplayResult& result, const ReplayOptio
            FormatTime(result.bars[static_cast<std::size_t>(bar)].bar.time) + ")";
   };
   if (options.maxBars > 0) {
-    out << "terminal chart: the newest " << options.maxBars
-        << " bars at most (Max bars in chart); the engine was given " << result.largestChart
+    out << "terminal chart: the newest " << Count(options.maxBars, "bar")
+        << " at most (Max bars in chart); the engine was given " << result.largestChart
         << " at most\n";
   }
   if (options.backfillBars > 0) {
-    out << "backfill: the oldest " << options.backfillBars << " bars of the history appear on "
-        << at(BackfillBar(options)) << " of the run\n";
+    out << "backfill: the oldest " << Count(options.backfillBars, "bar")
+        << " of the history appear on " << at(BackfillBar(options)) << " of the run\n";
   }
   const std::size_t restarts = result.loads.empty() ? 0 : result.loads.size() - 1;
   if (options.maxBars == 0 && options.backfillBars == 0 && restarts == 0) return;
@@ -145,8 +146,8 @@ void WriteChart(std::ostream& out, const ReplayResult& result, const ReplayOptio
   out << " (the history loaded from scratch, the engine's work and levels zeroed):";
   for (std::size_t i = 1; i < result.loads.size(); ++i) {
     const HistoryLoad& load = result.loads[i];
-    out << (i == 1 ? " " : "; ") << at(load.bar) << " tick " << load.tick << ", " << load.chartBars
-        << " bars on the chart";
+    out << (i == 1 ? " " : "; ") << at(load.bar) << " tick " << load.tick << ", "
+        << Count(load.chartBars, "bar") << " on the chart";
   }
   out << '\n';
 }
@@ -186,21 +187,21 @@ SummaryFigures Summarise(const ReplayResult& result, const Settings& settings,
 void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings& settings,
                   const ReplayOptions& options, bool full) {
   const SummaryFigures f = Summarise(result, settings);
-  out << "replay: " << f.bars << " bars from " << FormatTime(f.firstTime) << " to "
-      << FormatTime(f.lastTime) << ", " << options.ticksPerBar << " ticks per bar (" << f.ticks
-      << " ticks)\n";
+  out << "replay: " << Count(static_cast<long long>(f.bars), "bar") << " from "
+      << FormatTime(f.firstTime) << " to " << FormatTime(f.lastTime) << ", "
+      << Count(options.ticksPerBar, "tick") << " per bar (" << Count(f.ticks, "tick") << ")\n";
   out << "engine calls: mode 0 " << f.callsByMode[0] << ", mode 1 " << f.callsByMode[1]
       << ", mode 2 " << f.callsByMode[2] << ", mode 3 " << f.callsByMode[3] << '\n';
   WriteAttach(out, f, result);
   WriteChart(out, result, options);
   if (f.shortHistoryBars > 0) {
-    out << "short history (status " << Status::kShortHistory << "): " << f.shortHistoryBars
-        << " bars at the start\n";
+    out << "short history (status " << Status::kShortHistory
+        << "): " << Count(f.shortHistoryBars, "bar") << " at the start\n";
   }
   WriteWarmUp(out, f, result.gate);
   WriteLevelShares(out, f);
-  out << "signals: buy on " << f.buySignalBars << " bars, sell on " << f.sellSignalBars
-      << " bars\n";
+  out << "signals: buy on " << Count(f.buySignalBars, "bar") << ", sell on "
+      << Count(f.sellSignalBars, "bar") << '\n';
   WriteOrders(out, f, options, settings, full);
 }
 

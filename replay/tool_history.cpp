@@ -9,15 +9,9 @@
 
 #include "history.h"
 #include "settings.h"
+#include "tool_message.h"
 
 namespace {
-
-void SetMessage(const std::string& text, char* message, std::int32_t messageSize) {
-  if (message == nullptr || messageSize <= 0) return;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(messageSize) - 1);
-  std::memcpy(message, text.data(), n);
-  message[n] = '\0';
-}
 
 std::string Text(const char* text, std::int64_t length) {
   return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
@@ -65,7 +59,7 @@ VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
                                               int32_t messageSize) {
   if (BadText(bytes, length) || BadText(source, sourceLength) || capacity < 0 ||
       (bars == nullptr && capacity > 0)) {
-    SetMessage("vr_tool_read_history: a bad call", message, messageSize);
+    Replay::SetToolMessage("vr_tool_read_history: a bad call", message, messageSize);
     return -2;
   }
   try {
@@ -76,13 +70,13 @@ VALDREM_TOOL_API int32_t vr_tool_read_history(const char* bytes, int64_t length,
     }
     const auto count = static_cast<std::int32_t>(read.size());
     if (count <= capacity) std::copy(read.begin(), read.end(), bars);
-    SetMessage("", message, messageSize);
+    Replay::SetToolMessage("", message, messageSize);
     return count;
   } catch (const std::exception& e) {
-    SetMessage(e.what(), message, messageSize);
+    Replay::SetToolMessage(e.what(), message, messageSize);
     return -1;
   } catch (...) {
-    SetMessage("vr_tool_read_history: failed", message, messageSize);
+    Replay::SetToolMessage("vr_tool_read_history: failed", message, messageSize);
     return -1;
   }
 }
@@ -94,7 +88,7 @@ VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length,
                                                int32_t messageSize) {
   if (BadText(text, length) || BadText(source, sourceLength) || count < 0 ||
       (bars == nullptr && count > 0)) {
-    SetMessage("vr_tool_read_settings: a bad call", message, messageSize);
+    Replay::SetToolMessage("vr_tool_read_settings: a bad call", message, messageSize);
     return -2;
   }
   try {
@@ -107,13 +101,13 @@ VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length,
     std::string lines;
     for (const Replay::Warning& w : warnings) lines += Replay::FormatWarning(name, w) + '\n';
     WritePlaces(settings, block, symbolInts, symbolReals);
-    SetMessage(lines, message, messageSize);
+    Replay::SetToolMessage(lines, message, messageSize);
     return static_cast<std::int32_t>(warnings.size());
   } catch (const std::exception& e) {
-    SetMessage(e.what(), message, messageSize);
+    Replay::SetToolMessage(e.what(), message, messageSize);
     return -1;
   } catch (...) {
-    SetMessage("vr_tool_read_settings: failed", message, messageSize);
+    Replay::SetToolMessage("vr_tool_read_settings: failed", message, messageSize);
     return -1;
   }
 }
@@ -121,6 +115,6 @@ VALDREM_TOOL_API int32_t vr_tool_read_settings(const char* text, int64_t length,
 VALDREM_TOOL_API int32_t vr_tool_setting_names(char* names, int32_t size) {
   std::string list;
   for (const Replay::SettingName& s : Replay::SettingNames()) list += std::string(s.name) + '\n';
-  SetMessage(list, names, size);
+  Replay::SetToolMessage(list, names, size);
   return static_cast<std::int32_t>(list.size());
 }

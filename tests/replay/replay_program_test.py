@@ -493,6 +493,20 @@ class BadInput(unittest.TestCase):
         self.assertIn("settings: 2 warnings on stderr; the run went on\n", out)
         self.assertIn("replay: 24 bars", out)
 
+    def test_a_point_size_that_does_not_fit_the_history_is_warned(self):
+        # EURUSD's settings on a USDJPY history quoted to 3 decimals.
+        history = self.write("usdjpy.csv", "".join(
+            "2023.01.02,%02d:00,130.%03d,130.900,130.001,130.%03d,10\n" % (h, 100 + h, 200 + h)
+            for h in range(24)))
+        code, out, err = self.run_with(history, self.settings)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), [
+            "valdrem_replay: %s:1: column 13: warning: pointSize = 0.00001: every price of the "
+            "history is a multiple of 100 points (the history has quotes of 3 decimals): the "
+            "settings' distances are far smaller than meant; pointSize = 0.001 fits the history; "
+            "the run goes on" % self.settings])
+        self.assertIn("settings: 1 warning on stderr; the run went on\n", out)
+
     def test_utf16_files_are_read(self):
         history = self.write("u16.csv", "Date,Time,Open,High,Low,Close,Volume\r\n"
                              + open(self.history).read().replace("\n", "\r\n"), "utf-16")
@@ -529,6 +543,64 @@ class BadInput(unittest.TestCase):
         ET.fromstring(chart)
         self.assertNotIn("nan", chart)
         self.assertNotIn("inf", chart)
+
+
+class NamesOutsideTheCodePage(unittest.TestCase):
+    """Files in a folder whose name no ANSI code page of Western Windows holds: the program reads
+    them, writes every output there and names them whole in its messages."""
+
+    FOLDER = "Трейдер"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
+        self.folder = os.path.join(self.dir, self.FOLDER)
+        os.mkdir(self.folder)
+        for name in ("eurusd_h1.csv", "eurusd_h1.settings"):
+            shutil.copyfile(os.path.join(SAMPLES, name), os.path.join(self.folder, name))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_utf8(self, *args):
+        # Wine takes the Unix command line and file names in the locale's encoding.
+        result = subprocess.run(RUNNER + [PROGRAM] + list(args), capture_output=True, timeout=600,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        decode = lambda b: b.decode("utf-8").replace("\r\n", "\n")
+        return result.returncode, decode(result.stdout), decode(result.stderr)
+
+    def test_reads_writes_and_names_the_files(self):
+        at = lambda name: os.path.join(self.folder, name)
+        outputs = {"--out": at("таблица.csv"), "--chart": at("график.svg"),
+                   "--html": at("график.html"), "--trades": at("сделки.csv")}
+        args = ["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"), "--quiet"]
+        for option, path in outputs.items():
+            args += [option, path]
+        code, out, err = self.run_utf8(*args)
+        self.assertEqual(code, 0, err)
+        self.assertIn("replay: 6000 bars", out)
+        for option, path in outputs.items():
+            self.assertTrue(os.path.getsize(path) > 1000, option + " " + path)
+            self.assertIn(path, out, option)
+        self.assertEqual(len(read_csv(outputs["--out"])), 6000)
+        with open(outputs["--html"], encoding="utf-8") as f:
+            self.assertIn("eurusd_h1.csv", f.read())  # the default title: the history's name
+
+        # Messages name the file whole: a missing one, one that cannot be written, a bad line.
+        with open(at("плохие.settings"), "w", encoding="utf-8") as f:
+            f.write("pointSize = 0.00001\nline0Period = twenty\n")
+        cases = [
+            (["--history", at("нет.csv"), "--settings", at("eurusd_h1.settings")],
+             at("нет.csv") + ": cannot open the file"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("плохие.settings")],
+             at("плохие.settings") + ":2: column 15: 'twenty' is not a whole number"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"),
+              "--out", os.path.join(self.folder, "нет", "x.csv")],
+             os.path.join(self.folder, "нет", "x.csv") + ": cannot write the file"),
+        ]
+        for args, message in cases:
+            code, _, err = self.run_utf8(*(args + ["--quiet", "--chart", at("x.svg")]))
+            self.assertEqual(code, 1, message)
+            self.assertIn(message, err)
 
 
 class SettingNames(unittest.TestCase):

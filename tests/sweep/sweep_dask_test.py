@@ -51,11 +51,13 @@ class Cluster:
     """A scheduler and worker processes on the loopback address, each with one thread and no
     nanny (a killed worker stays dead)."""
 
-    def __init__(self, folder, workers=2):
+    def __init__(self, folder, workers=2, package=True):
         self.port = _free_port()
         self.address = "tcp://127.0.0.1:%d" % self.port
-        self.env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "python"),
-                        DASK_DISTRIBUTED__WORKER__DAEMON="False")
+        self.env = dict(os.environ, DASK_DISTRIBUTED__WORKER__DAEMON="False")
+        self.env.pop("PYTHONPATH", None)
+        if package:  # the workers find valdrem where the client does
+            self.env["PYTHONPATH"] = os.path.join(ROOT, "python")
         self.logs = folder
         self.files = []
         self.scheduler = self._start("scheduler", _command("dask-scheduler") + [
@@ -134,9 +136,9 @@ class OnDask(unittest.TestCase):
         with open(path, encoding="utf-8") as f:
             return f.read()
 
-    def _cluster(self):
+    def _cluster(self, **kwargs):
         logs = tempfile.mkdtemp(dir=self.folder.name)
-        cluster = Cluster(logs)
+        cluster = Cluster(logs, **kwargs)
         self.addCleanup(cluster.close)
         return cluster
 
@@ -144,6 +146,13 @@ class OnDask(unittest.TestCase):
         cluster = self._cluster()
         self.assertEqual(len(cluster.client.nthreads()), 2)
         self.assertEqual(self._sweep("dask.csv", scheduler=cluster.address), self.serial)
+
+    def test_workers_without_the_package(self):
+        cluster = self._cluster(workers=1, package=False)
+        with self.assertRaises(valdrem.SweepError) as caught:
+            self._sweep("nothing.csv", scheduler=cluster.address)
+        self.assertIn("each worker needs the valdrem package", str(caught.exception))
+        self.assertFalse(os.path.exists(os.path.join(self.folder.name, "nothing.csv")))
 
     def test_a_worker_killed_in_the_middle(self):
         # More runs than the fixture's (the fixture's settings with a third parameter), one run

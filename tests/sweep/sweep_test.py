@@ -289,6 +289,25 @@ class LibraryCall(unittest.TestCase):
         self.assertEqual(buffer.raw, b"bad \0xxx\0")
 
 
+class ReportWarning(unittest.TestCase):
+    def test_when_the_in_sample_best_does_poorly_out_of_sample(self):
+        from valdrem import sweep_report
+        cases = [
+            ("wins, ranks first", 10.0, 1, 4, None),
+            ("wins, ranks in the upper half", 10.0, 2, 4, None),
+            ("loses", -5.0, 1, 4, "it loses 5.0 points out of sample"),
+            ("ranks in the lower half", 10.0, 3, 4, "its out-of-sample objective ranks 3 of 4"),
+            ("both", -5.0, 4, 4, "it loses 5.0 points out of sample and its out-of-sample "
+                                 "objective ranks 4 of 4"),
+            ("the middle of an odd count", 10.0, 2, 3, None),
+        ]
+        for name, net, rank, runs, reason in cases:
+            with self.subTest(name):
+                best = {"out": {"net": net}, "outRank": rank}
+                self.assertEqual(sweep_report.poor_out_of_sample(best, runs), reason)
+        self.assertIsNone(sweep_report.poor_out_of_sample({"out": None}, 4))
+
+
 class Grids(unittest.TestCase):
     def test_values_and_lines(self):
         grid = sweep_grid.Grid("# a\nline0Period = 10..20 step 5  # periods\n"
