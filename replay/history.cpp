@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -31,8 +32,9 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// The comma-separated fields of a line. A field in double quotes may hold commas.
-std::vector<Field> SplitFields(const std::string& line) {
+// The fields of a line, separated by commas (or tabs). A field in double quotes may hold the
+// separator.
+std::vector<Field> SplitFields(const std::string& line, char separator) {
   std::vector<Field> fields;
   std::size_t start = 0;
   int column = 1;
@@ -45,9 +47,9 @@ std::vector<Field> SplitFields(const std::string& line) {
       field.text = Trim(line.substr(
           first + 1, close == std::string::npos ? std::string::npos : close - first - 1));
       field.quoted = true;
-      comma = close == std::string::npos ? std::string::npos : line.find(',', close);
+      comma = close == std::string::npos ? std::string::npos : line.find(separator, close);
     } else {
-      comma = line.find(',', start);
+      comma = line.find(separator, start);
       field.text = Trim(line.substr(start, comma == std::string::npos ? comma : comma - start));
     }
     fields.push_back(field);
@@ -216,8 +218,11 @@ const char kAfter2038[] = "the bar time is after 2038-01-19, beyond the terminal
 // One row of a history: its fields and the reader that names its place in messages.
 class Row {
  public:
-  Row(const LineReader& reader, const std::string& line)
-      : m_reader(reader), m_line(line), m_fields(SplitFields(line)) {}
+  Row(const LineReader& reader, const std::string& line, char separator)
+      : m_reader(reader),
+        m_line(line),
+        m_separator(separator),
+        m_fields(SplitFields(line, separator)) {}
 
   const std::vector<Field>& Fields() const { return m_fields; }
   const Field& operator[](std::size_t i) const { return m_fields[i]; }
@@ -230,7 +235,7 @@ class Row {
   void CheckColumns(const RowForm& form) const {
     if (m_fields.size() == form.columns) return;
     FailLine("read as " + form.name + ": expected " + std::to_string(form.columns) + " columns (" +
-             form.layout + "), found " + std::to_string(m_fields.size()) + SeparatorHint(m_line));
+             form.layout + "), found " + std::to_string(m_fields.size()) + Hint(m_line));
   }
 
   // A number; in double quotes, a comma between its digits is the decimal mark ("1,12973").
@@ -247,8 +252,8 @@ class Row {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
-      Fail(field, std::string("the ") + name + " '" + field.text + "' is not a number" +
-                      SeparatorHint(field.text));
+      Fail(field,
+           std::string("the ") + name + " '" + field.text + "' is not a number" + Hint(field.text));
     }
     return value;
   }
@@ -257,14 +262,22 @@ class Row {
   int Digits(const Field& field, const std::string& text, const char* what) const {
     if (text.empty() || text.size() > 4 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
-      Fail(field, "'" + field.text + "' is not a " + what + SeparatorHint(field.text));
+      Fail(field, "'" + field.text + "' is not a " + what + Hint(field.text));
     }
     return std::atoi(text.c_str());
+  }
+
+  // The hint for a text that holds a separator other than the file's.
+  std::string Hint(std::string text) const {
+    if (m_separator != ',')
+      text.erase(std::remove(text.begin(), text.end(), m_separator), text.end());
+    return SeparatorHint(text);
   }
 
  private:
   const LineReader& m_reader;
   const std::string& m_line;
+  char m_separator;
   std::vector<Field> m_fields;
 };
 
@@ -312,7 +325,7 @@ std::int64_t DatedTime(const Row& row, const Field& dateField, const std::string
 std::int64_t UnixTime(const Row& row, const Field& field) {
   const std::string& t = field.text;
   if (t.empty() || t.size() > 11 || t.find_first_not_of("0123456789") != std::string::npos) {
-    row.Fail(field, "'" + t + "' is not a time in Unix seconds" + SeparatorHint(t));
+    row.Fail(field, "'" + t + "' is not a time in Unix seconds" + row.Hint(t));
   }
   return std::atoll(t.c_str());
 }
@@ -435,15 +448,21 @@ std::vector<RateInfo> ReadText(std::istream& in, const std::string& source) {
   int previousLine = 0;
   bool seenContent = false;
   std::optional<RowForm> header;
+  char separator = ',';
   while (reader.Next()) {
     const LineKind kind = KindOf(reader.Text(), seenContent);
     if (kind == LineKind::kBlank) continue;
     seenContent = true;
     if (kind == LineKind::kHeader) {
-      header = HeaderForm(SplitFields(reader.Text()), reader.Number());
+      // A header separated by tabs, as the terminal's exports may be: so are the rows.
+      const std::string& text = reader.Text();
+      separator =
+          text.find(',') == std::string::npos && text.find('\t') != std::string::npos ? '\t' : ',';
+      header = HeaderForm(SplitFields(text, separator), reader.Number());
+      if (!header) separator = ',';
       continue;
     }
-    const Row row(reader, reader.Text());
+    const Row row(reader, reader.Text(), separator);
     const RateInfo next = ReadBar(row, header ? *header : FormOf(row.Fields()));
     if (!bars.empty() && next.time <= bars.back().time) {
       row.Fail(row[header ? static_cast<std::size_t>(header->date) : 0],

@@ -19,7 +19,8 @@ namespace Replay {
 // field ("2023.01.02 00:00", as the replay writes times). Blank lines, lines starting with '#' and
 // a header line at the top are skipped; a header that names its columns (`Date,Time,Open,...`,
 // `<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<TICKVOL>,<VOL>,<SPREAD>`, `"Date","Time",...`)
-// places the fields by name, the tick volume preferred as the volume. Fields may be quoted; in a
+// places the fields by name, the tick volume preferred as the volume; a header separated by tabs
+// (and none of its names by commas) makes a file of tab-separated rows. Fields may be quoted; in a
 // quoted number a comma is the decimal mark ("1,12973"). A UTF-16 file with its byte-order mark is
 // read as well (see LineReader), and so is the terminal's own history file (.hst, versions 400
 // and 401). Throws InputError naming `source`, the line and the column for a malformed row

@@ -210,7 +210,7 @@ Inputs ReadInputs(const CommandLine& line) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
   in.warnings = checked.warnings.size();
-  Replay::CheckRunOptions(line.options, in.settings, in.history.size());
+  Replay::CheckChartOptions(line.options, in.settings, in.history.size());
   return in;
 }
 

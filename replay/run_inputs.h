@@ -24,7 +24,8 @@ CheckedSettings ReadRunSettings(std::istream& in, const std::string& source,
                                 const std::vector<RateInfo>& history);
 
 // The chart's options against the settings and the history: a cap (maxBars) below what the
-// settings read, and a backfill that leaves no bar to load the older bars on. Throws InputError.
+// settings read, an attach (attachBars) beyond the bars replayed, and a backfill that leaves no
+// bar to load the older bars on. Throws InputError.
 void CheckChartOptions(const ReplayOptions& options, const Settings& settings,
                        std::size_t historyBars);
 

@@ -92,10 +92,10 @@ void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& opti
 class Replayer {
  public:
   Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart,
-           int period)
+           int period, std::size_t historyBars)
       : m_options(options),
         m_regimeStart(regimeStart),
-        m_gate(GateOf(settings)),
+        m_gate(GateOf(settings, historyBars)),
         m_storage(1, 1),
         m_blocks(m_storage.Blocks()),
         m_trader(PolicyOf(settings, options)),
@@ -160,6 +160,7 @@ class Replayer {
 
   ReplayResult TakeResult() {
     m_result.requests = m_trader.Requests();
+    m_result.gate = m_gate;
     return std::move(m_result);
   }
 
@@ -295,10 +296,10 @@ double TradePoints(const Trade& trade, double pointSize) {
   return (trade.side == OrderType::kBuy ? move : -move) / pointSize;
 }
 
-LineNeed AttachNeed(const Settings& settings) {
+LineNeed AttachNeed(const Settings& settings, std::size_t historyBars) {
   LineNeed need;
   const auto take = [&](int period, const char* name) {
-    if (period <= 0 || period >= std::numeric_limits<int>::max()) return;
+    if (period <= 0 || static_cast<std::size_t>(period) >= historyBars) return;
     if (period + 1 > need.bars) {
       need.bars = period + 1;
       need.what = std::string(name) + " = " + std::to_string(period);
@@ -320,14 +321,15 @@ int AttachBars(const ReplayOptions& options, const Settings& settings, std::size
   const std::size_t replayed =
       historyBars -
       std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
-  const int bars = options.attachBars > 0 ? options.attachBars : AttachNeed(settings).bars;
+  const int bars =
+      options.attachBars > 0 ? options.attachBars : AttachNeed(settings, replayed).bars;
   return static_cast<int>(
       std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
 }
 
-OrderGate GateOf(const Settings& settings) {
+OrderGate GateOf(const Settings& settings, std::size_t historyBars) {
   OrderGate gate;
-  gate.lines = AttachNeed(settings);
+  gate.lines = AttachNeed(settings, historyBars);
   const int breakoutBars = settings.Plain(Plain::kBreakoutBars);
   gate.breakoutLevels = breakoutBars > 0;
   gate.completedBars = std::max(0, breakoutBars);
@@ -365,7 +367,7 @@ ChartNeed SmallestChart(const Settings& settings) {
     // As the file gives it, with the period the engine takes when it differs (line 1's 0).
     const int value = settings.Value(name, method);
     setting = SettingKey(name.name, method) + " = " + std::to_string(value) +
-              (value != need.value ? " (" + std::to_string(need.value) + " bars)" : "");
+              (value != need.value ? " (" + Count(need.value, "bar") + ")" : "");
   }
   const std::string p = std::to_string(need.value);
   const std::string k = std::to_string(kBarsPerTick);
@@ -447,48 +449,6 @@ std::vector<Tick> Ticks(const RateInfo& bar, int count) {
   return ticks;
 }
 
-void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
-                     std::size_t historyBars) {
-  const struct {
-    const char* option;
-    int value;
-    int minimum;
-  } ranges[] = {
-      {"--ticks", options.ticksPerBar, 1},       {"--orders", options.maxOrders, 0},
-      {"--max-bars", options.maxBars, 0},        {"--attach-bars", options.attachBars, 0},
-      {"--backfill N", options.backfillBars, 0}, {"--backfill M", options.backfillAfter, 0}};
-  for (const auto& r : ranges) {
-    if (r.value < r.minimum || r.value > kMaxOptionValue) {
-      throw InputError(std::string(r.option) + " needs a whole number from " +
-                       std::to_string(r.minimum) + ", not '" + std::to_string(r.value) + "'");
-    }
-  }
-  const ChartNeed need = SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw InputError("--max-bars " + std::to_string(options.maxBars) +
-                     ": the chart must hold at least " + std::to_string(need.bars) +
-                     " bars for these settings (" + need.what +
-                     "); on a shorter chart the engine's levels are not those of the whole "
-                     "history");
-  }
-  const std::size_t replayed =
-      historyBars -
-      std::min<std::size_t>(historyBars, static_cast<std::size_t>(options.backfillBars));
-  if (static_cast<std::size_t>(options.attachBars) > replayed) {
-    throw InputError("--attach-bars " + std::to_string(options.attachBars) + ": the run has " +
-                     std::to_string(replayed) + " bars to put on the chart");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                     std::to_string(options.backfillAfter) + ": the history has " +
-                     std::to_string(historyBars) +
-                     " bars: the older bars must appear on one of them (N + M below " +
-                     std::to_string(historyBars) + ")");
-  }
-}
-
 int BackfillBar(const ReplayOptions& options) {
   return options.backfillBars > 0 ? options.backfillAfter : -1;
 }
@@ -500,15 +460,15 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
   if (options.backfillBars < 0 || options.backfillAfter < 0 ||
       (options.backfillBars > 0 &&
        std::int64_t{options.backfillBars} + options.backfillAfter >= size)) {
-    throw InputError("the backfill of the oldest " + std::to_string(options.backfillBars) +
-                     " bars after " + std::to_string(options.backfillAfter) +
-                     " bars of the run needs a history of more than " +
-                     std::to_string(std::int64_t{options.backfillBars} + options.backfillAfter) +
-                     " bars; it has " + std::to_string(size));
+    throw InputError("the backfill of the oldest " + Count(options.backfillBars, "bar") +
+                     " after " + Count(options.backfillAfter, "bar") +
+                     " of the run needs a history of more than " +
+                     Count(std::int64_t{options.backfillBars} + options.backfillAfter, "bar") +
+                     "; it has " + std::to_string(size));
   }
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
   const int period = static_cast<int>(BarSeconds(history) / 60);
-  Replayer replayer(settings, options, regime ? history.front().time : 0, period);
+  Replayer replayer(settings, options, regime ? history.front().time : 0, period, history.size());
   const auto first = static_cast<std::size_t>(options.backfillBars);
   ForEachTick(
       history, options, AttachBars(options, settings, history.size()),
@@ -521,7 +481,9 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
         replayer.EndBar(history[first + static_cast<std::size_t>(bar)]);
         if (progress) progress(static_cast<std::size_t>(bar) + 1);
       });
-  return replayer.TakeResult();
+  ReplayResult result = replayer.TakeResult();
+  result.attachNeed = AttachNeed(settings, history.size() - first);
+  return result;
 }
 
 }  // namespace Replay

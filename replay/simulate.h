@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,6 @@ struct ReplayOptions {
 // The largest number an option of a run takes.
 inline constexpr int kMaxOptionValue = 1000000;
 
-// The options against the settings and a history of `historyBars` bars: each in its range, a
-// capped chart that holds what the settings read (SmallestChart), an attach within the bars
-// replayed, a backfill that appears on a bar of the history. Throws InputError naming the
-// option as the command line does.
-void CheckRunOptions(const ReplayOptions& options, const Settings& settings,
-                     std::size_t historyBars);
-
 // The run's bar (counted from the first bar replayed) whose first tick the older bars are loaded
 // on, or -1 without a backfill.
 int BackfillBar(const ReplayOptions& options);
@@ -59,15 +53,17 @@ int BackfillBar(const ReplayOptions& options);
 // (line 1's period 0 is 8), for each moving-average line that is on and each RSI line with a
 // period and a threshold above 0. On fewer bars the engine notes the line as processed up to the
 // chart's newest bar without computing it, and once the chart passes the period the line goes on
-// from that point instead of the oldest bar. 1 when no line is on.
+// from that point instead of the oldest bar. A line that needs more than `historyBars` bars is
+// never computed on such a history and is left out. 1 when no line counts.
 struct LineNeed {
   int bars = 1;
-  std::string what;  // "line1Period = 50", or "" when no line is on
+  std::string what;  // "line1Period = 50", or "" when no line counts
 };
-LineNeed AttachNeed(const Settings& settings);
+LineNeed AttachNeed(const Settings& settings,
+                    std::size_t historyBars = std::numeric_limits<std::size_t>::max());
 
 // The bars of the run on the chart at the attach for these options and settings: attachBars, or
-// AttachNeed(settings) for 0; at most the bars replayed.
+// AttachNeed(settings, bars replayed) for 0; at most the bars replayed.
 int AttachBars(const ReplayOptions& options, const Settings& settings, std::size_t historyBars);
 
 enum class CloseReason {
@@ -137,6 +133,16 @@ struct HistoryLoad {
   int chartBars = 0;  // bars on the chart then
 };
 
+// When orders may open: on a tick at which the engine reports a full history (status 0), the chart
+// holds the bars that the levels need and the levels that an order's exit level reads are there.
+struct OrderGate {
+  int completedBars = 0;        // bars that the breakout channel and the exit method scan
+  LineNeed lines;               // the bars on which every line that is on has a value
+  bool breakoutLevels = false;  // breakoutBars > 0: the exit level is bounded by the channel
+  bool rsi0Levels = false;      // RSI line 0 on: the exit level is bounded by its levels
+  // The bars the chart must hold: the scanned bars and the forming one, and the lines' bars.
+  int Bars() const { return std::max(completedBars + 1, lines.bars); }
+};
 struct ReplayResult {
   std::vector<BarRecord> bars;  // one per bar replayed: the history after options.backfillBars
   std::vector<Trade> trades;
@@ -149,21 +155,15 @@ struct ReplayResult {
   int warmUpBars = 0;   // bars before the first tick on which an order could open
   int attachBar = 0;    // the run's bar whose first tick was the engine's first call
   int attachChart = 0;  // bars on the chart on that tick
+  LineNeed attachNeed;  // what the lines needed on the bars replayed (AttachNeed)
+  OrderGate gate;       // when orders could open
   std::vector<HistoryLoad> loads;
   int largestChart = 0;  // the most bars the engine was given at once
 };
 
-// When orders may open: on a tick at which the engine reports a full history (status 0), the chart
-// holds the bars that the levels need and the levels that an order's exit level reads are there.
-struct OrderGate {
-  int completedBars = 0;        // bars that the breakout channel and the exit method scan
-  LineNeed lines;               // the bars on which every line that is on has a value
-  bool breakoutLevels = false;  // breakoutBars > 0: the exit level is bounded by the channel
-  bool rsi0Levels = false;      // RSI line 0 on: the exit level is bounded by its levels
-  // The bars the chart must hold: the scanned bars and the forming one, and the lines' bars.
-  int Bars() const { return std::max(completedBars + 1, lines.bars); }
-};
-OrderGate GateOf(const Settings& settings);
+// The gate of `settings` on a history of `historyBars` bars (AttachNeed's lines).
+OrderGate GateOf(const Settings& settings,
+                 std::size_t historyBars = std::numeric_limits<std::size_t>::max());
 
 // The fewest bars a capped chart (ReplayOptions::maxBars) must hold for the engine to give, bar
 // by bar, the levels of an uncapped one, and the setting that asks for them: the caller

@@ -25,8 +25,7 @@ std::string Fixed(double v, int decimals = 1) {
 }
 
 // What orders wait for, and how many bars that took.
-void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const Settings& settings) {
-  const OrderGate gate = GateOf(settings);
+void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const OrderGate& gate) {
   std::vector<std::string> waits = {"status " + std::to_string(Status::kOk)};
   if (gate.Bars() > 1) {
     waits.push_back(
@@ -53,9 +52,8 @@ void WriteWarmUp(std::ostream& out, const SummaryFigures& figures, const Setting
 }
 
 // The chart the engine was attached to, and whether every line was computed from its oldest bar.
-void WriteAttach(std::ostream& out, const SummaryFigures& figures, const ReplayResult& result,
-                 const Settings& settings) {
-  const LineNeed need = AttachNeed(settings);
+void WriteAttach(std::ostream& out, const SummaryFigures& figures, const ReplayResult& result) {
+  const LineNeed& need = result.attachNeed;
   const int bar = figures.attachBar;
   out << "attach: the chart held " << figures.attachChart
       << (figures.attachChart == 1 ? " bar" : " bars") << " when the engine was attached (bar "
@@ -194,13 +192,13 @@ void WriteSummary(std::ostream& out, const ReplayResult& result, const Settings&
       << Count(options.ticksPerBar, "tick") << " per bar (" << Count(f.ticks, "tick") << ")\n";
   out << "engine calls: mode 0 " << f.callsByMode[0] << ", mode 1 " << f.callsByMode[1]
       << ", mode 2 " << f.callsByMode[2] << ", mode 3 " << f.callsByMode[3] << '\n';
-  WriteAttach(out, f, result, settings);
+  WriteAttach(out, f, result);
   WriteChart(out, result, options);
   if (f.shortHistoryBars > 0) {
     out << "short history (status " << Status::kShortHistory
         << "): " << Count(f.shortHistoryBars, "bar") << " at the start\n";
   }
-  WriteWarmUp(out, f, settings);
+  WriteWarmUp(out, f, result.gate);
   WriteLevelShares(out, f);
   out << "signals: buy on " << Count(f.buySignalBars, "bar") << ", sell on "
       << Count(f.sellSignalBars, "bar") << '\n';

@@ -13,6 +13,8 @@
 #include "report.h"
 #include "settings.h"
 #include "simulate.h"
+#include "tool_checked_run.h"
+#include "tool_message.h"
 #include "trades.h"
 
 struct VrToolRunResult {
@@ -23,18 +25,6 @@ struct VrToolRunResult {
 };
 
 namespace {
-
-void PutMessage(const std::string& text, char* message, int messageSize) {
-  if (message == nullptr || messageSize <= 0) return;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(messageSize - 1));
-  std::memcpy(message, text.data(), n);
-  message[n] = '\0';
-}
-
-std::string Text(const char* text, int length) {
-  return text != nullptr && length > 0 ? std::string(text, static_cast<std::size_t>(length))
-                                       : std::string();
-}
 
 std::string TextOf(const VrToolRunResult& r, int text, bool full) {
   const Replay::NumberFormat format{
@@ -58,48 +48,33 @@ std::string TextOf(const VrToolRunResult& r, int text, bool full) {
 
 }  // namespace
 
-VrToolRunResult* VrToolRun(const RateInfo* bars, int barCount, const char* settings,
-                           int settingsLength, const char* settingsName, int settingsNameLength,
-                           int ticksPerBar, int maxOrders, int maxBars, int attachBars,
-                           int backfillBars, int backfillAfter, char* message, int messageSize) {
-  PutMessage("", message, messageSize);
+VrToolRunResult* vr_tool_run(const RateInfo* rates, int32_t count, const char* settings,
+                             int32_t settingsLength, const char* source, int32_t sourceLength,
+                             const VrToolRunOptions* options, char* message, int32_t messageSize) {
+  Replay::SetToolMessage("", message, messageSize);
+  if (Replay::BadRunCall(rates, count, settings, settingsLength, source, sourceLength)) {
+    Replay::SetToolMessage("no bars or no settings text", message, messageSize);
+    return nullptr;
+  }
   try {
-    if (bars == nullptr || barCount < 1) throw Replay::InputError("no bars");
-    for (int i = 1; i < barCount; ++i) {
-      if (bars[i].time <= bars[i - 1].time) {
-        throw Replay::InputError("bar " + std::to_string(i) +
-                                 " is not later than the bar before it");
-      }
-    }
+    Replay::CheckedRun c =
+        Replay::CheckRun(rates, count, settings, settingsLength, source, sourceLength, options);
     auto run = std::make_unique<VrToolRunResult>();
-    const std::string source = settingsName != nullptr && settingsNameLength > 0
-                                   ? Text(settingsName, settingsNameLength)
-                                   : std::string("settings");
-    std::istringstream in(Text(settings, settingsLength));
-    run->settings = Replay::ReadSettings(in, source);
-    const std::vector<RateInfo> history(bars, bars + barCount);
-    for (const Replay::Warning& w : Replay::CheckSettings(run->settings, &history)) {
-      run->warnings += Replay::FormatWarning(source, w) + '\n';
-    }
-    run->options.ticksPerBar = ticksPerBar;
-    run->options.maxOrders = maxOrders;
-    run->options.maxBars = maxBars;
-    run->options.attachBars = attachBars;
-    run->options.backfillBars = backfillBars;
-    run->options.backfillAfter = backfillAfter;
-    Replay::CheckRunOptions(run->options, run->settings, history.size());
-    run->result = Replay::Run(history, run->settings, run->options);
+    run->settings = std::move(c.settings.settings);
+    run->options = c.options;
+    run->warnings = std::move(c.warnings);
+    run->result = Replay::Run(c.history, run->settings, run->options);
     return run.release();
   } catch (const std::exception& e) {
-    PutMessage(e.what(), message, messageSize);
+    Replay::SetToolMessage(e.what(), message, messageSize);
   } catch (...) {
-    PutMessage("the run failed", message, messageSize);
+    Replay::SetToolMessage("the run failed", message, messageSize);
   }
   return nullptr;
 }
 
-int64_t VrToolRunText(const VrToolRunResult* result, int text, int fullPrecision, char* buffer,
-                      int64_t bufferSize) {
+int64_t vr_tool_run_text(const VrToolRunResult* result, int text, int fullPrecision, char* buffer,
+                         int64_t bufferSize) {
   if (result == nullptr || text < VR_TOOL_TEXT_TABLE || text > VR_TOOL_TEXT_SUMMARY) return -1;
   try {
     const std::string out = TextOf(*result, text, fullPrecision != 0);
@@ -114,11 +89,11 @@ int64_t VrToolRunText(const VrToolRunResult* result, int text, int fullPrecision
   }
 }
 
-int VrToolRunRows(const VrToolRunResult* result) {
+int vr_tool_run_rows(const VrToolRunResult* result) {
   return result == nullptr ? -1 : static_cast<int>(result->result.bars.size());
 }
 
-int VrToolRunTrades(const VrToolRunResult* result, int* ints, double* reals, int count) {
+int vr_tool_run_trades(const VrToolRunResult* result, int* ints, double* reals, int count) {
   if (result == nullptr) return -1;
   const std::vector<Replay::Trade>& trades = result->result.trades;
   const double pointSize = result->settings.PointSize();
@@ -142,4 +117,4 @@ int VrToolRunTrades(const VrToolRunResult* result, int* ints, double* reals, int
   return static_cast<int>(trades.size());
 }
 
-void VrToolRunFree(VrToolRunResult* result) { delete result; }
+void vr_tool_run_free(VrToolRunResult* result) { delete result; }

@@ -8,11 +8,12 @@
 
 #include "engine/rate_info.h"
 #include "tool_api.h"
+#include "tool_summary.h"
 
-// The results of one run, owned by the library until VrToolRunFree.
+// The results of one run, owned by the library until vr_tool_run_free.
 typedef struct VrToolRunResult VrToolRunResult;
 
-// The texts of a run (VrToolRunText).
+// The texts of a run (vr_tool_run_text).
 enum {
   VR_TOOL_TEXT_TABLE = 0,     // the per-bar table (valdrem_replay --out), its header line first
   VR_TOOL_TEXT_TRADES = 1,    // the trade list (--trades)
@@ -20,7 +21,7 @@ enum {
   VR_TOOL_TEXT_SUMMARY = 3,   // the summary valdrem_replay prints
 };
 
-// The fields of a trade (VrToolRunTrades): ints, then doubles, per trade.
+// The fields of a trade (vr_tool_run_trades): ints, then doubles, per trade.
 enum {
   VR_TOOL_TRADE_ID = 0,
   VR_TOOL_TRADE_SIDE = 1,        // 0 buy, 1 sell
@@ -36,34 +37,33 @@ enum {
   VR_TOOL_TRADE_REALS = 3,
 };
 
-// Runs the replay over `bars` (`barCount` records, oldest first, in time order) with the settings
-// file's text (`settingsName` names it in messages) and the options of valdrem_replay's command
-// line: --ticks, --orders, --max-bars (0: all), --attach-bars (0: the default), --backfill N:M (N
-// 0: none). The settings and options are read and checked as valdrem_replay reads and checks them;
-// their warnings are kept with the results. Returns the results, or null with the error (the
-// message valdrem_replay gives, without its "valdrem_replay: error: ") in `message`.
-VALDREM_TOOL_API VrToolRunResult* VrToolRun(const RateInfo* bars, int barCount,
-                                            const char* settings, int settingsLength,
-                                            const char* settingsName, int settingsNameLength,
-                                            int ticksPerBar, int maxOrders, int maxBars,
-                                            int attachBars, int backfillBars, int backfillAfter,
-                                            char* message, int messageSize);
+// Runs the replay over `rates` (`count` bars, oldest first, in time order) with the settings file's
+// text (`source` names it in messages) and `options` (valdrem_replay's defaults where null). The
+// settings and options are read and checked as valdrem_replay reads and checks them (as
+// vr_tool_summary does); their warnings are kept with the results. Returns the results, or null
+// with the error (the message valdrem_replay gives, without its "valdrem_replay: error: ") in
+// `message`.
+VALDREM_TOOL_API VrToolRunResult* vr_tool_run(const RateInfo* rates, int32_t count,
+                                              const char* settings, int32_t settingsLength,
+                                              const char* source, int32_t sourceLength,
+                                              const VrToolRunOptions* options, char* message,
+                                              int32_t messageSize);
 
 // One text of the results (VR_TOOL_TEXT_*), numbers with 17 significant digits where
 // `fullPrecision` is not 0 (--precision full), else with the symbol's decimals. Writes it into
 // `buffer`, NUL-terminated and cut to `bufferSize`, and returns its whole length in bytes
 // (without the NUL), or -1 for a null result or an unknown text.
-VALDREM_TOOL_API int64_t VrToolRunText(const VrToolRunResult* result, int text, int fullPrecision,
-                                       char* buffer, int64_t bufferSize);
+VALDREM_TOOL_API int64_t vr_tool_run_text(const VrToolRunResult* result, int text,
+                                          int fullPrecision, char* buffer, int64_t bufferSize);
 
 // The number of rows of the table (the bars replayed), or -1 for a null result.
-VALDREM_TOOL_API int VrToolRunRows(const VrToolRunResult* result);
+VALDREM_TOOL_API int vr_tool_run_rows(const VrToolRunResult* result);
 
 // Copies the fields of the first `count` trades (at most all of them) into `ints`
 // (VR_TOOL_TRADE_INTS per trade) and `reals` (VR_TOOL_TRADE_REALS per trade), and returns the
 // number of trades of the run (-1 for a null result). With count 0 the arrays may be null.
-VALDREM_TOOL_API int VrToolRunTrades(const VrToolRunResult* result, int* ints, double* reals,
-                                     int count);
+VALDREM_TOOL_API int vr_tool_run_trades(const VrToolRunResult* result, int* ints, double* reals,
+                                        int count);
 
 // Frees the results; null is allowed.
-VALDREM_TOOL_API void VrToolRunFree(VrToolRunResult* result);
+VALDREM_TOOL_API void vr_tool_run_free(VrToolRunResult* result);

@@ -10,69 +10,15 @@
 #include "run_inputs.h"
 #include "sample_trading.h"
 #include "simulate.h"
+#include "tool_checked_run.h"
 #include "tool_message.h"
 
 namespace {
 
+using Replay::BadRunCall;
+using Replay::CheckedRun;
+using Replay::CheckRun;
 using Replay::SetToolMessage;
-
-// The tool's defaults, with the caller's options where given.
-Replay::ReplayOptions OptionsOf(const VrToolRunOptions* options) {
-  Replay::ReplayOptions o;
-  if (options != nullptr) {
-    o.ticksPerBar = options->ticksPerBar;
-    o.maxOrders = options->maxOrders;
-    o.maxBars = options->maxBars;
-    o.backfillBars = options->backfillBars;
-    o.backfillAfter = options->backfillAfter;
-  }
-  return o;
-}
-
-// The options the tool's command line would refuse, with its words.
-std::string OptionError(const Replay::ReplayOptions& o) {
-  const auto below = [](const char* option, int minimum) {
-    return std::string(option) + " needs a whole number from " + std::to_string(minimum);
-  };
-  if (o.ticksPerBar < 1 || o.ticksPerBar > 1000000) return below("--ticks", 1);
-  if (o.maxOrders < 0 || o.maxOrders > 1000000) return below("--orders", 0);
-  if (o.maxBars < 0 || o.maxBars > 1000000) return below("--max-bars", 1);
-  if (o.backfillBars < 0 || o.backfillBars > 1000000) return below("--backfill N", 1);
-  if (o.backfillAfter < 0 || o.backfillAfter > 1000000) return below("--backfill M", 0);
-  return {};
-}
-
-struct Checked {
-  std::vector<RateInfo> history;
-  Replay::CheckedSettings settings;
-  Replay::ReplayOptions options;
-  std::string warnings;  // one per line, as the tool prints them without its name
-};
-
-// The tool's reading and checks of one run; throws InputError with its message.
-Checked Check(const RateInfo* rates, std::int32_t count, const char* settings,
-              std::int32_t settingsLength, const char* source, std::int32_t sourceLength,
-              const VrToolRunOptions* options) {
-  Checked c;
-  c.options = OptionsOf(options);
-  const std::string optionError = OptionError(c.options);
-  if (!optionError.empty()) throw Replay::InputError(optionError);
-  c.history.assign(rates, rates + count);
-  const std::string name(source, static_cast<std::size_t>(std::max(0, sourceLength)));
-  std::istringstream text(std::string(settings, static_cast<std::size_t>(settingsLength)));
-  c.settings = Replay::ReadRunSettings(text, name, c.history);
-  for (const Replay::Warning& w : c.settings.warnings) {
-    c.warnings += Replay::FormatWarning(name, w) + '\n';
-  }
-  Replay::CheckChartOptions(c.options, c.settings.settings, c.history.size());
-  return c;
-}
-
-bool BadCall(const RateInfo* rates, std::int32_t count, const char* settings,
-             std::int32_t settingsLength, const char* source, std::int32_t sourceLength) {
-  return rates == nullptr || count < 1 || settings == nullptr || settingsLength < 0 ||
-         (source == nullptr && sourceLength > 0);
-}
 
 // Runs `body`, turning the tool's errors into its answer and message.
 template <typename Body>
@@ -136,14 +82,15 @@ VALDREM_TOOL_API int vr_tool_summary(const RateInfo* rates, std::int32_t count,
                                      double* equityNets, std::int32_t equityCapacity, char* message,
                                      std::int32_t messageSize) {
   SetToolMessage("", message, messageSize);
-  if (BadCall(rates, count, settings, settingsLength, source, sourceLength) || figures == nullptr ||
-      figuresSize != static_cast<std::int32_t>(sizeof(VrToolFigures))) {
+  if (BadRunCall(rates, count, settings, settingsLength, source, sourceLength) ||
+      figures == nullptr || figuresSize != static_cast<std::int32_t>(sizeof(VrToolFigures))) {
     SetToolMessage("bad call: null pointer, no bars or a figures record of another size", message,
                    messageSize);
     return VR_TOOL_BAD_CALL;
   }
   return Guarded(message, messageSize, [&] {
-    const Checked c = Check(rates, count, settings, settingsLength, source, sourceLength, options);
+    const CheckedRun c =
+        CheckRun(rates, count, settings, settingsLength, source, sourceLength, options);
     const Replay::ReplayResult result = Replay::Run(c.history, c.settings.settings, c.options);
     std::vector<Replay::EquityPoint> curve;
     const Replay::SummaryFigures s = Replay::Summarise(result, c.settings.settings, &curve);
@@ -167,12 +114,13 @@ VALDREM_TOOL_API int vr_tool_check_run(const RateInfo* rates, std::int32_t count
                                        const VrToolRunOptions* options, std::int32_t* warnings,
                                        char* message, std::int32_t messageSize) {
   SetToolMessage("", message, messageSize);
-  if (BadCall(rates, count, settings, settingsLength, source, sourceLength)) {
+  if (BadRunCall(rates, count, settings, settingsLength, source, sourceLength)) {
     SetToolMessage("bad call: null pointer or no bars", message, messageSize);
     return VR_TOOL_BAD_CALL;
   }
   return Guarded(message, messageSize, [&] {
-    const Checked c = Check(rates, count, settings, settingsLength, source, sourceLength, options);
+    const CheckedRun c =
+        CheckRun(rates, count, settings, settingsLength, source, sourceLength, options);
     if (warnings != nullptr) *warnings = static_cast<std::int32_t>(c.settings.warnings.size());
     SetToolMessage(c.warnings, message, messageSize);
     return VR_TOOL_OK;

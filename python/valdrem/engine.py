@@ -214,7 +214,7 @@ class Engine:
 
     def __init__(self, library=None, orders=4, tool=None, **settings):
         self._setup(library, orders, tool)
-        self.set(**settings)
+        self._set(settings, stacklevel=4)
 
     def _setup(self, library, orders, tool):
         from .tool import default_tool
@@ -251,7 +251,7 @@ class Engine:
         engine = cls.__new__(cls)
         engine._setup(library, orders, tool)
         given = dict(_settings_lines(_decode(data)))
-        engine._apply(data, str(path), given)
+        engine._apply(data, str(path), given, stacklevel=3)
         return engine
 
     # -- settings ----------------------------------------------------------------------------
@@ -259,6 +259,9 @@ class Engine:
         """Sets settings by name, checked with the tool's checks together with the ones set
         before; on an error nothing changes. Names that the engine or the caller fill in
         (currentPrice, regimeStart, ...) are written as given, unchecked."""
+        self._set(values, stacklevel=4)
+
+    def _set(self, values, stacklevel):
         given = dict(self._given)
         state = {}
         for name, value in values.items():
@@ -271,7 +274,7 @@ class Engine:
                 given[name] = _value_text(value)
         if len(state) < len(values) or not self._given:
             text = "".join("%s = %s\n" % item for item in given.items())
-            self._apply(text, _KEYWORDS, given)
+            self._apply(text, _KEYWORDS, given, stacklevel)
         for name, value in state.items():
             if name in SETTINGS:
                 kind, row = SETTINGS[name]
@@ -282,11 +285,12 @@ class Engine:
                          "SymbolTimes": self.symbol_times}[table]
                 block[element] = value if table == "SymbolReals" else int(value)
 
-    def _apply(self, text, source, given):
+    def _apply(self, text, source, given, stacklevel):
+        """Checks and takes settings text; `stacklevel`: where the warnings point, the caller of the public method."""
         found = self._check(text, source, given)
         self._given, self._source, self._file_text = given, source, text
         for message in found:
-            warnings.warn(message, SettingsWarning, stacklevel=4)
+            warnings.warn(message, SettingsWarning, stacklevel=stacklevel)
 
     def _check(self, text, source, given, history=None, blocks=True):
         """The tool's check of settings text; the blocks receive the settings where it passes.

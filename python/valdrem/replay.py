@@ -1,5 +1,5 @@
 """The replay tool's run from Python: valdrem_replay's simulation through libvaldrem_tool.so
-(replay/tool_run.h), so that every column is the tool's, bit for bit.
+(replay/tool_run.h: vr_tool_run), so that every column is the tool's, bit for bit.
 
     import valdrem
     bars = valdrem.read_history("replay/samples/eurusd_h1.csv")
@@ -29,6 +29,7 @@ import math
 from .engine import RateInfo, rates_of
 from .history import numpy
 from .layout import SETTINGS, SYMBOL_PROPERTIES, Column, ColumnKind, Layout
+from .sweep_run import RunOptions
 from .tool import default_tool
 
 _TEXT_TABLE, _TEXT_TRADES, _TEXT_WARNINGS, _TEXT_SUMMARY = 0, 1, 2, 3
@@ -63,19 +64,18 @@ class ReplayRun:
 def _bind(tool):
     if getattr(tool, "_valdrem_run_bound", False):
         return tool
-    run = tool.VrToolRun
-    run.restype = ctypes.c_void_p
-    run.argtypes = ([ctypes.POINTER(RateInfo), ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
-                     ctypes.c_char_p, ctypes.c_int] + [ctypes.c_int] * 6
-                    + [ctypes.c_char_p, ctypes.c_int])
-    tool.VrToolRunText.restype = ctypes.c_int64
-    tool.VrToolRunText.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
-                                   ctypes.c_int64]
-    tool.VrToolRunTrades.restype = ctypes.c_int
-    tool.VrToolRunTrades.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                     ctypes.POINTER(ctypes.c_double), ctypes.c_int]
-    tool.VrToolRunFree.restype = None
-    tool.VrToolRunFree.argtypes = [ctypes.c_void_p]
+    tool.vr_tool_run.restype = ctypes.c_void_p
+    tool.vr_tool_run.argtypes = [ctypes.POINTER(RateInfo), ctypes.c_int32, ctypes.c_char_p,
+                                 ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32,
+                                 ctypes.POINTER(RunOptions), ctypes.c_char_p, ctypes.c_int32]
+    tool.vr_tool_run_text.restype = ctypes.c_int64
+    tool.vr_tool_run_text.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_char_p, ctypes.c_int64]
+    tool.vr_tool_run_trades.restype = ctypes.c_int
+    tool.vr_tool_run_trades.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                        ctypes.POINTER(ctypes.c_double), ctypes.c_int]
+    tool.vr_tool_run_free.restype = None
+    tool.vr_tool_run_free.argtypes = [ctypes.c_void_p]
     tool._valdrem_run_bound = True
     return tool
 
@@ -107,9 +107,9 @@ def engine_settings_text(engine):
 
 
 def _text(tool, handle, which):
-    size = tool.VrToolRunText(handle, which, 1, None, 0)
+    size = tool.vr_tool_run_text(handle, which, 1, None, 0)
     buffer = ctypes.create_string_buffer(size + 1)
-    tool.VrToolRunText(handle, which, 1, buffer, size + 1)
+    tool.vr_tool_run_text(handle, which, 1, buffer, size + 1)
     return buffer.raw[:size].decode("utf-8")
 
 
@@ -152,10 +152,10 @@ def _columns(text, history_times, use_numpy):
 
 
 def _trades(tool, handle, use_numpy):
-    count = tool.VrToolRunTrades(handle, None, None, 0)
+    count = tool.vr_tool_run_trades(handle, None, None, 0)
     ints = (ctypes.c_int * max(1, count * _TRADE_INTS))()
     reals = (ctypes.c_double * max(1, count * _TRADE_REALS))()
-    tool.VrToolRunTrades(handle, ints, reals, count)
+    tool.vr_tool_run_trades(handle, ints, reals, count)
     trades = {name: [] for name in ("id", "side", "openBar", "openTime", "openPrice", "closeBar",
                                     "closeTime", "closePrice", "closeReason", "points")}
     for t in range(count):
@@ -197,9 +197,11 @@ def replay_table(history, settings, ticks=4, orders=1, max_bars=0, attach_bars=0
     name = settings_name.encode("utf-8")
     message = ctypes.create_string_buffer(_MESSAGE_SIZE)
     rates = rates_of(history)
-    handle = tool.VrToolRun(rates, len(history), text, len(text), name, len(name), ticks, orders,
-                            max_bars, attach_bars, backfill_bars, backfill_after, message,
-                            _MESSAGE_SIZE)
+    options = RunOptions(ticksPerBar=ticks, maxOrders=orders, maxBars=max_bars,
+                         backfillBars=backfill_bars, backfillAfter=backfill_after,
+                         attachBars=attach_bars)
+    handle = tool.vr_tool_run(rates, len(history), text, len(text), name, len(name),
+                              ctypes.byref(options), message, _MESSAGE_SIZE)
     if not handle:
         raise ReplayError(message.value.decode("utf-8"))
     try:
@@ -210,7 +212,7 @@ def replay_table(history, settings, ticks=4, orders=1, max_bars=0, attach_bars=0
         warnings = _text(tool, handle, _TEXT_WARNINGS).splitlines()
         summary = _text(tool, handle, _TEXT_SUMMARY)
     finally:
-        tool.VrToolRunFree(handle)
+        tool.vr_tool_run_free(handle)
     return ReplayRun(table, trades, warnings, summary)
 
 

@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "python"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generate_constants  # noqa: E402
 import valdrem  # noqa: E402
+import valdrem.tool  # noqa: E402
 from valdrem import layout  # noqa: E402
 
 try:
@@ -166,6 +167,32 @@ class ReaderCases(unittest.TestCase):
             "h.csv:5: read as a row of the header's columns (line 1): expected 7 columns"))
         bars = valdrem.parse_history(lines[:4], numpy=False)
         self.assertEqual((list(bars.time), list(bars.volume)), ([1672617600], [1234.0]))
+
+    def test_more_bars_than_the_first_guess_of_room(self):
+        # Short rows: more bars than the reader first makes room for, so it asks again.
+        rows = "".join("%d,1,2,1,1,%d\n" % (1672617600 + 60 * i, i) for i in range(5000))
+        for use_numpy in KINDS:
+            bars = valdrem.parse_history(rows, numpy=use_numpy)
+            self.assertEqual(len(bars), 5000)
+            self.assertEqual((int(bars.time[-1]), float(bars.volume[-1])),
+                             (1672617600 + 60 * 4999, 4999.0))
+
+    def test_bad_calls_of_the_c_functions(self):
+        tool = valdrem.tool.default_tool()
+        message = ctypes.create_string_buffer(100)
+        self.assertEqual(tool.vr_tool_read_history(None, 5, b"x", 1, None, 0, message, 100), -2)
+        self.assertEqual(tool.vr_tool_read_history(b"1", 1, b"x", 1, None, 3, message, 100), -2)
+        self.assertEqual(tool.vr_tool_read_settings(b"", -1, b"x", 1, None, 0, None, None, None,
+                                                    message, 100), -2)
+        self.assertEqual(message.value, b"vr_tool_read_settings: a bad call")
+        # Without room for the bars: their number, nothing written, and no message.
+        row = b"1672617600,1.07,1.071,1.069,1.0705,1\n"
+        self.assertEqual(tool.vr_tool_read_history(row, len(row), b"x", 1, None, 0, message, 100), 1)
+        self.assertEqual(message.value, b"")
+        # A message cut to the buffer, NUL-terminated.
+        small = ctypes.create_string_buffer(b"#" * 8)
+        self.assertEqual(tool.vr_tool_read_history(b"", 0, b"bars.csv", 8, None, 0, small, 6), -1)
+        self.assertEqual(small.raw, b"bars.\0##\0")
 
     def test_the_sample_file(self):
         for use_numpy in KINDS:

@@ -493,6 +493,20 @@ class BadInput(unittest.TestCase):
         self.assertIn("settings: 2 warnings on stderr; the run went on\n", out)
         self.assertIn("replay: 24 bars", out)
 
+    def test_a_point_size_that_does_not_fit_the_history_is_warned(self):
+        # EURUSD's settings on a USDJPY history quoted to 3 decimals.
+        history = self.write("usdjpy.csv", "".join(
+            "2023.01.02,%02d:00,130.%03d,130.900,130.001,130.%03d,10\n" % (h, 100 + h, 200 + h)
+            for h in range(24)))
+        code, out, err = self.run_with(history, self.settings)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), [
+            "valdrem_replay: %s:1: column 13: warning: pointSize = 0.00001: every price of the "
+            "history is a multiple of 100 points (the history has quotes of 3 decimals): the "
+            "settings' distances are far smaller than meant; pointSize = 0.001 fits the history; "
+            "the run goes on" % self.settings])
+        self.assertIn("settings: 1 warning on stderr; the run went on\n", out)
+
     def test_utf16_files_are_read(self):
         history = self.write("u16.csv", "Date,Time,Open,High,Low,Close,Volume\r\n"
                              + open(self.history).read().replace("\n", "\r\n"), "utf-16")

@@ -393,7 +393,8 @@ TEST(ReplayAttach, EveryLineStartsFromTheOldestBar) {
   const double close = history[20].close;
   EXPECT_LT(std::fabs(attached.bars[20].Level(Column::kLine0) - close), 0.01);
   EXPECT_LT(growing.bars[20].Level(Column::kLine0), close / 2);
-  // The bars the lines need: each line that is on, RSI lines with a threshold.
+  // The bars the lines need: each line that is on, RSI lines with a threshold, a line no longer
+  // than the history (on a history of 600 bars here).
   const struct {
     std::string changes;
     int bars;
@@ -404,13 +405,21 @@ TEST(ReplayAttach, EveryLineStartsFromTheOldestBar) {
       {"rsi1Period = 70\n", 71, "rsi1Period = 70"},
       {"rsi1Period = 70\nrsi1Threshold = 0\n", 51, "line1Period = 50"},  // RSI line 1 is off
       {"line0Period = -5\nline1Period = 3\nrsi0Period = 0\nrsi1Period = 0\n", 4, "line1Period = 3"},
+      {"line0Period = 600\n", 51, "line1Period = 50"},  // never computed on 600 bars
+      {"line0Period = 599\n", 600, "line0Period = 599"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.changes);
-    const Replay::LineNeed n = Replay::AttachNeed(SettingsFor(Method::kSimple, c.changes));
+    const Replay::LineNeed n = Replay::AttachNeed(SettingsFor(Method::kSimple, c.changes), 600);
     EXPECT_EQ(n.bars, c.bars);
     EXPECT_EQ(n.what, c.what);
   }
+  // A period beyond the history neither holds back the attach nor the orders.
+  const auto longLine = Replay::Run(history, SettingsFor(Method::kSimple, "line0Period = 400\n"),
+                                    Replay::ReplayOptions{});
+  EXPECT_EQ(longLine.attachBar, 50);
+  EXPECT_EQ(longLine.warmUpBars, 50);
+  EXPECT_FALSE(longLine.trades.empty());
 }
 
 class ReplayBackfill : public ::testing::TestWithParam<int> {};
