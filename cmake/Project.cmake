@@ -65,3 +65,23 @@ function(valdrem_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# valdrem_add_version_resource(<target> <VFT_DLL|VFT_APP> <description>)
+# The version resource of a Windows target, from the one version (VERSION): file and product
+# version, its file name and what it is.
+if(WIN32)
+  enable_language(RC)
+endif()
+function(valdrem_add_version_resource target file_type description)
+  set(VERSION_FILE_TYPE ${file_type})
+  set(VERSION_DESCRIPTION ${description})
+  set(VERSION_NAME ${target})
+  if(file_type STREQUAL "VFT_DLL")
+    set(VERSION_FILE_NAME ${target}.dll)
+  else()
+    set(VERSION_FILE_NAME ${target}.exe)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+endfunction()

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Makes the release bundle: the stripped DLL, the MQL4 include, expert advisors and indicators,
-valdrem_replay.exe and the install text, laid out as the terminal's data folder, and one zip of
-them named with the version (the same files under a folder of that name). The zip is the same
-byte for byte on every run.
+valdrem_replay.exe with the sample history and settings to start from, and the install text, laid
+out as the terminal's data folder, and one zip of them named with the version (the same files
+under a folder of that name). Every entry of the zip is dated with the release's commit time
+(SOURCE_DATE_EPOCH, else git's commit time of HEAD), so the zip is the same byte for byte on
+every run of one commit.
 
     bundle.py --version 1.0.0 --strip STRIP --dll DLL --replay EXE --source ROOT --out DIR
 """
@@ -13,7 +15,11 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
+import time
 import zipfile
+
+import sample_settings
 
 # Where the files go, and where they come from in the repository.
 MQL4_FILES = [
@@ -21,10 +27,16 @@ MQL4_FILES = [
     ("MQL4/Experts", "mql4/Experts/*.mq4"),
     ("MQL4/Indicators", "mql4/Indicators/*.mq4"),
 ]
+# The replay's samples beside valdrem_replay.exe: a history, a commented example of every setting
+# and the sample expert advisor's defaults (release/sample_settings.py writes them).
+SAMPLE_FILES = [
+    ("samples/eurusd_h1.csv", "replay/samples/eurusd_h1.csv"),
+    ("samples/eurusd_h1.settings", "replay/samples/eurusd_h1.settings"),
+    ("samples/ValdremSample.settings", "replay/samples/ValdremSample.settings"),
+]
 DLL = "MQL4/Libraries/valdrem_r7000.dll"
 REPLAY = "valdrem_replay.exe"
 INSTALL = "INSTALL.txt"
-ZIP_TIME = (2020, 1, 1, 0, 0, 0)  # a fixed time for every entry: the same zip on every run
 
 
 def zip_name(version):
@@ -32,12 +44,33 @@ def zip_name(version):
 
 
 def bundle_files(source):
-    """[(path in the bundle, file in the repository)] of the MQL4 files, sorted."""
+    """[(path in the bundle, file in the repository)] of the MQL4 files, sorted, then the
+    replay's samples."""
     files = []
     for folder, pattern in MQL4_FILES:
         for path in sorted(glob.glob(os.path.join(source, pattern))):
             files.append((folder + "/" + os.path.basename(path), path))
-    return files
+    return files + [(path, os.path.join(source, *origin.split("/"))) for path, origin in SAMPLE_FILES]
+
+
+def release_time(source):
+    """The release's time in seconds since 1970: SOURCE_DATE_EPOCH, else the commit time of the
+    source folder's HEAD."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    try:
+        out = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct", "HEAD"], check=True,
+                             capture_output=True, text=True).stdout
+        return int(out.strip())
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        sys.exit("bundle: %s is no git checkout: set SOURCE_DATE_EPOCH to the release's time" % source)
+
+
+def zip_time(seconds):
+    """A zip entry's date and time (UTC) of a release time: the format counts from 1980 in steps
+    of two seconds."""
+    t = time.gmtime(max(seconds, 315532800))  # 1980-01-01
+    return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec - t.tm_sec % 2)
 
 
 def strip(program, source, target):
@@ -55,7 +88,11 @@ def install_text(source, version, paths):
     with open(os.path.join(source, "release", "bundle_install.txt"), encoding="utf-8") as f:
         text = f.read()
     listing = "\n".join("  " + p.replace("/", "\\") for p in sorted(paths))
+    inputs = sample_settings.input_table(
+        sample_settings.read(os.path.join(source, "mql4", "Experts", "ValdremSample.mq4")),
+        sample_settings.read(os.path.join(source, "mql4", "Include", "valdrem_r7000.mqh")))
     text = text.replace("@VERSION@", version).replace("@FILES@", listing)
+    text = text.replace("@INPUTS@", sample_settings.render_table(inputs))
     return text.replace("\r\n", "\n").replace("\n", "\r\n")  # Notepad's line ends
 
 
@@ -83,14 +120,16 @@ def main():
     paths.append(INSTALL)
 
     top = "valdrem_r7000-%s/" % args.version
+    dated = zip_time(release_time(args.source))
     with zipfile.ZipFile(out(zip_name(args.version)), "w", zipfile.ZIP_DEFLATED) as z:
         for path in sorted(paths):
-            entry = zipfile.ZipInfo(top + path, ZIP_TIME)
+            entry = zipfile.ZipInfo(top + path, dated)
             entry.external_attr = 0o644 << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             with open(out(path), "rb") as f:
                 z.writestr(entry, f.read())
-    print("bundle: %s (%d files)" % (out(zip_name(args.version)), len(paths)))
+    print("bundle: %s (%d files, dated %04d-%02d-%02d %02d:%02d:%02d UTC)"
+          % ((out(zip_name(args.version)), len(paths)) + dated))
 
 
 if __name__ == "__main__":

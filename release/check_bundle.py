@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the release bundle that bundle.py made: every file in place and the same in the zip,
-the zip named with the version, the DLL stripped (the build folder's copy keeps its debug
-sections) with its exports, and the version resource that the DLL's file properties show.
-Prints what it found; exits non-zero on any failure.
+the zip named with the version and its entries dated with the release's commit, the DLL stripped
+(the build folder's copy keeps its debug sections) with its exports, the version resources that
+the DLL's and valdrem_replay.exe's file properties show, and the install text: the files, the
+sample expert advisor's inputs mapped to the replay, what pointSize is. Prints what it found;
+exits non-zero on any failure.
 
     check_bundle.py --bundle DIR --version 1.0.0 --unstripped DLL --source ROOT
 """
@@ -16,6 +18,7 @@ import sys
 import zipfile
 
 import bundle
+import sample_settings
 
 
 def DefExports(root):
@@ -155,6 +158,11 @@ def main():
             print("zip %s: %s" % (os.path.basename(zip_path), ", ".join(names)))
             expect(names == [top + p for p in expected], "the zip holds " + str(names))
             expect(z.testzip() is None, "a damaged entry in the zip")
+            dated = bundle.zip_time(bundle.release_time(args.source))
+            stamps = sorted({i.date_time for i in z.infolist()})
+            print("zip entries dated: %s (the release's commit: %s)" % (stamps, dated))
+            expect(stamps == [dated], "the zip's entries are dated %s, not with the release's "
+                   "commit %s (build the bundle again after a commit)" % (stamps, dated))
             for p in expected:
                 if top + p in names:
                     with open(os.path.join(args.bundle, p), "rb") as f:
@@ -180,35 +188,52 @@ def main():
     exports = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", table[1], re.M)) if len(table) > 1 else set()
     expect(exports == DefExports(args.source), "exports %s" % sorted(exports))
 
-    resource = dll.version_resource()
-    expect(resource is not None, "no version resource")
-    if resource is not None:
-        file_version, product_version, strings = read_version(resource)
-        print("version resource: file %s, product %s, %s" % (
-            ".".join(map(str, file_version)), ".".join(map(str, product_version)), strings))
-        numbers = tuple(int(v) for v in args.version.split(".")) + (0,)
-        expect(file_version == numbers, "file version %s" % (file_version,))
-        expect(product_version == numbers, "product version %s" % (product_version,))
-        expect(strings.get("FileVersion") == args.version, "FileVersion text")
-        expect(strings.get("ProductVersion") == args.version, "ProductVersion text")
-        expect(strings.get("OriginalFilename") == "valdrem_r7000.dll", "OriginalFilename")
-        expect(strings.get("ProductName") == "valdrem_r7000", "ProductName")
-        expect("MetaTrader 4" in strings.get("FileDescription", ""), "FileDescription")
-
     replay = Pe(os.path.join(args.bundle, bundle.REPLAY))
     expect(replay.machine == 0x14C and not replay.characteristics & 0x2000,
            "valdrem_replay.exe is not a 32-bit x86 program")
     expect(not debug(replay), "debug sections in valdrem_replay.exe")
+    for pe, file_name, described in ((dll, "valdrem_r7000.dll", "MetaTrader 4"),
+                                     (replay, "valdrem_replay.exe", "bar history")):
+        check_version(pe, file_name, described, args.version, expect)
+
     with open(os.path.join(args.bundle, bundle.INSTALL), encoding="utf-8") as f:
         install = f.read()
     expect(args.version in install, "the install text does not name the version")
     for p in expected:
         expect(p.replace("/", "\\") in install, "the install text does not list " + p)
+    # Each input of the sample expert advisor on a row of its own, with its default.
+    expert = sample_settings.read(os.path.join(args.source, "mql4", "Experts", "ValdremSample.mq4"))
+    inputs = sample_settings.read_inputs(expert)
+    expect(inputs, "no inputs read from ValdremSample.mq4")
+    for name, _, default, _ in inputs:
+        expect(re.search(r"^\s*%s\s+%s\s+\S" % (name, re.escape(default)), install, re.M),
+               "the install text has no row for the input %s (default %s)" % (name, default))
+    for words in ("pointSize", "0.00001", "0.001", "samples\\ValdremSample.settings"):
+        expect(words in install, "the install text does not say " + words)
 
     for f in failures:
         print("FAIL: " + f)
     print("bundle check: " + ("failed" if failures else "passed"))
     return 1 if failures else 0
+
+
+def check_version(pe, file_name, described, version, expect):
+    """The version resource of a program or DLL: the one version, its file name and product."""
+    resource = pe.version_resource()
+    expect(resource is not None, file_name + ": no version resource")
+    if resource is None:
+        return
+    file_version, product_version, strings = read_version(resource)
+    print("%s version resource: file %s, product %s, %s" % (
+        file_name, ".".join(map(str, file_version)), ".".join(map(str, product_version)), strings))
+    numbers = tuple(int(v) for v in version.split(".")) + (0,)
+    expect(file_version == numbers, "%s: file version %s" % (file_name, file_version))
+    expect(product_version == numbers, "%s: product version %s" % (file_name, product_version))
+    expect(strings.get("FileVersion") == version, file_name + ": FileVersion text")
+    expect(strings.get("ProductVersion") == version, file_name + ": ProductVersion text")
+    expect(strings.get("OriginalFilename") == file_name, file_name + ": OriginalFilename")
+    expect(strings.get("ProductName") == "valdrem_r7000", file_name + ": ProductName")
+    expect(described in strings.get("FileDescription", ""), file_name + ": FileDescription")
 
 
 def dll_path(args):

@@ -84,8 +84,8 @@ std::string JsonCell(const BarRecord& r, const TableColumn& column, const PageDa
   switch (column.kind) {
     case CellKind::kTime:
       return std::to_string(r.bar.time);
-    case CellKind::kStatus:
-      return std::to_string(r.Status());
+    case CellKind::kStatus:  // null on a bar before the attach: no call on it
+      return r.attached ? std::to_string(r.Status()) : "null";
     case CellKind::kRsi:
       return JsonNumber(v, 2);
     case CellKind::kSignal:
@@ -135,12 +135,13 @@ void WriteData(std::ostream& out, const ReplayResult& result, const Settings& se
     d.Column(column.name.c_str(), [&](const BarRecord& r) { return JsonCell(r, column, d); });
   }
   out << ",\n\"trades\":[";
-  // [id, side, open bar, open price, close bar (-1 while open), close price, closed at the exit]
+  // [id, side, open bar, open price, close bar (-1 while open), close price, closed at the exit,
+  //  open time (of the tick that filled it)]
   for (std::size_t i = 0; i < result.trades.size(); ++i) {
     const Trade& t = result.trades[i];
     out << (i ? ",\n[" : "[") << t.id << ',' << t.side << ',' << t.openBar << ','
         << d.Price(t.openPrice) << ',' << t.closeBar << ',' << d.Price(t.closePrice) << ','
-        << (t.closedAtExit ? 1 : 0) << ']';
+        << (t.closedAtExit ? 1 : 0) << ',' << t.openTime << ']';
   }
   out << "]}";
 }

@@ -21,19 +21,19 @@ const std::vector<ChartSeries>& PriceSeries() {
       {"line1", "line 1", "#e67e22"},
       {"band1", "line 1 bands", "#e67e22"},
       {"rsiLevels0", "RSI 0 price levels", "#8e44ad"},
-      {"rsiLevels1", "RSI 1 price levels", "#b8860b"},
-      {"limit", "limit levels", "#16a085"},
-      {"breakout", "breakout channel", "#34495e"},
-      {"pendingBuy", "buy pending price", "#0097a7"},
-      {"pendingSell", "sell pending price", "#d81b60"},
-      {"exitBuy", "exit level of a buy", "#2e7d32"},
-      {"exitSell", "exit level of a sell", "#c62828"},
-      {"entryBuy", "buy order opens", "#2e7d32"},
-      {"entrySell", "sell order opens", "#c62828"},
-      {"exitWon", "order closes: won", "#27ae60"},
-      {"exitLost", "order closes: lost", "#e74c3c"},
-      {"buySignal", "buy signal", "#1e9e4a"},
-      {"sellSignal", "sell signal", "#d62c1a"},
+      {"rsiLevels1", "RSI 1 price levels", "#827717"},
+      {"limit", "limit levels", "#6d4c41"},
+      {"breakout", "breakout channel", "#263238"},
+      {"pendingBuy", "buy pending price", "#00838f"},
+      {"pendingSell", "sell pending price", "#e040fb"},
+      {"exitBuy", "exit level of a buy", "#0a4210"},
+      {"exitSell", "exit level of a sell", "#5d0000"},
+      {"entryBuy", "buy order opens", "#0a4210"},
+      {"entrySell", "sell order opens", "#5d0000"},
+      {"exitWon", "order closes: won", "#7cb342"},
+      {"exitLost", "order closes: lost", "#ff3d00"},
+      {"buySignal", "buy signal", "#00c853"},
+      {"sellSignal", "sell signal", "#ff1744"},
       {"clipped", "beyond the panel", "#555555"},
   };
   return series;
@@ -42,9 +42,9 @@ const std::vector<ChartSeries>& PriceSeries() {
 const std::vector<ChartSeries>& RsiSeries() {
   static const std::vector<ChartSeries> series = {
       {"rsi0", "RSI line 0", "#8e44ad"},
-      {"rsi1", "RSI line 1", "#b8860b"},
+      {"rsi1", "RSI line 1", "#827717"},
       {"rsi0Thresholds", "RSI 0 thresholds", "#8e44ad"},
-      {"rsi1Thresholds", "RSI 1 thresholds", "#b8860b"},
+      {"rsi1Thresholds", "RSI 1 thresholds", "#827717"},
   };
   return series;
 }

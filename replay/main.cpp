@@ -1,6 +1,7 @@
 // valdrem_replay: drives the engine over a bar history as the terminal would, tick by tick, and
 // writes the levels and signals of every bar to a CSV file and a chart.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +15,10 @@
 #include "chart_model.h"
 #include "chart_svg.h"
 #include "history.h"
+#include "program_text.h"
 #include "report.h"
+#include "run_inputs.h"
+#include "setting_terms.h"
 #include "settings.h"
 #include "simulate.h"
 #include "trades.h"
@@ -32,13 +36,19 @@ const char kUsage[] =
     "  --chart-bars N    newest bars shown in the chart (default 300, at most 2000)\n"
     "  --html FILE       interactive chart of the whole history, one self-contained page\n"
     "  --trades FILE     the replay's orders: open and close, reason and points (CSV)\n"
-    "  --precision P     numbers of the table and the trade list: digits (the symbol's decimals,\n"
-    "                    RSI values 2; the default) or full (17 significant digits)\n"
+    "  --precision P     numbers of the table, the trade list and the summary's points: digits\n"
+    "                    (the symbol's decimals, RSI values 2, points 1; the default) or full\n"
+    "                    (17 significant digits)\n"
     "  --title TEXT      title of the chart (default: the history's file name)\n"
     "  --ticks N         ticks per bar (default 4)\n"
     "  --orders N        open positions per side at most (default 1, the sample's)\n"
     "  --max-bars N      the terminal's \"Max bars in chart\": the chart holds the newest N bars\n"
     "                    at most (default: all); at least what the settings scan\n"
+    "  --attach-bars N   bars on the chart when the engine is attached: its first call sees them\n"
+    "                    loaded, as an expert advisor attached to a chart does (default: the\n"
+    "                    fewest on which every line is computed from the oldest bar); 1: the\n"
+    "                    chart grows from one bar, and a line longer than the chart goes on\n"
+    "                    from the bar it was first computed on\n"
     "  --backfill N:M    older bars loaded during the run: the chart starts without the oldest\n"
     "                    N bars of the history, which appear on the first tick of bar M of the\n"
     "                    run (the run starts after them; M counts from 0)\n"
@@ -55,7 +65,7 @@ const char kUsage[] =
 int PositiveInt(const std::string& option, const std::string& text, int minimum) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < minimum || value > 1000000) {
+  if (text.empty() || *end != '\0' || value < minimum || value > Replay::kMaxOptionValue) {
     UsageError(option + " needs a whole number from " + std::to_string(minimum) + ", not '" + text +
                "'");
   }
@@ -73,31 +83,10 @@ void ReadBackfill(const std::string& text, Replay::ReplayOptions& options) {
   options.backfillAfter = PositiveInt("--backfill M", text.substr(colon + 1), 0);
 }
 
-// The chart's options against the settings and the history.
-void CheckChartOptions(const Replay::ReplayOptions& options, const Replay::Settings& settings,
-                       std::size_t historyBars) {
-  const Replay::ChartNeed need = Replay::SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw Replay::InputError(
-        "--max-bars " + std::to_string(options.maxBars) + ": the chart must hold at least " +
-        std::to_string(need.bars) + " bars for these settings (" + need.what +
-        "); on a shorter chart the engine's levels are not those of the whole history");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw Replay::InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                             std::to_string(options.backfillAfter) + ": the history has " +
-                             std::to_string(historyBars) +
-                             " bars: the older bars must appear on one of them (N + M below " +
-                             std::to_string(historyBars) + ")");
-  }
-}
-
 // Writes one output file through `write`; an error names the file.
 template <typename Write>
 void WriteFile(const std::string& path, Write write) {
-  std::ofstream file(path, std::ios::binary);
+  std::ofstream file(Replay::FilePath(path), std::ios::binary);
   if (!file) throw Replay::InputError(path + ": cannot write the file");
   write(file);
   file.close();
@@ -160,6 +149,8 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
     line.options.maxOrders = PositiveInt(arg, value(), 0);
   } else if (arg == "--max-bars") {
     line.options.maxBars = PositiveInt(arg, value(), 1);
+  } else if (arg == "--attach-bars") {
+    line.options.attachBars = PositiveInt(arg, value(), 1);
   } else if (arg == "--backfill") {
     ReadBackfill(value(), line.options);
   } else if (arg == "--quiet") {
@@ -172,9 +163,10 @@ bool TakeRunOption(const std::string& arg, Value value, CommandLine& line) {
 
 // The run the command line asks for; none when it asks only for a text (the setting list, the
 // version, the usage), which is then printed. A usage error ends the program.
-std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& argv) {
   CommandLine line;
-  for (int i = 1; i < argc; ++i) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) UsageError(arg + " needs a value");
@@ -206,18 +198,19 @@ struct Inputs {
 
 Inputs ReadInputs(const CommandLine& line) {
   Inputs in;
-  std::ifstream historyFile(line.historyPath, std::ios::binary);
+  std::ifstream historyFile(Replay::FilePath(line.historyPath), std::ios::binary);
   if (!historyFile) throw Replay::InputError(line.historyPath + ": cannot open the file");
   in.history = Replay::ReadHistory(historyFile, line.historyPath);
-  std::ifstream settingsFile(line.settingsPath, std::ios::binary);
+  std::ifstream settingsFile(Replay::FilePath(line.settingsPath), std::ios::binary);
   if (!settingsFile) throw Replay::InputError(line.settingsPath + ": cannot open the file");
-  in.settings = Replay::ReadSettings(settingsFile, line.settingsPath);
-  const std::vector<Replay::Warning> warnings = Replay::CheckSettings(in.settings, &in.history);
-  for (const Replay::Warning& w : warnings) {
+  Replay::CheckedSettings checked =
+      Replay::ReadRunSettings(settingsFile, line.settingsPath, in.history);
+  in.settings = std::move(checked.settings);
+  for (const Replay::Warning& w : checked.warnings) {
     std::cerr << "valdrem_replay: " << Replay::FormatWarning(line.settingsPath, w) << '\n';
   }
-  in.warnings = warnings.size();
-  CheckChartOptions(line.options, in.settings, in.history.size());
+  in.warnings = checked.warnings.size();
+  Replay::CheckChartOptions(line.options, in.settings, in.history.size());
   return in;
 }
 
@@ -255,7 +248,7 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
     });
   }
 
-  Replay::WriteSummary(std::cout, result, settings, line.options);
+  Replay::WriteSummary(std::cout, result, settings, line.options, line.fullPrecision);
   if (in.warnings > 0) {
     std::cout << "settings: " << in.warnings << (in.warnings == 1 ? " warning" : " warnings")
               << " on stderr; the run went on\n";
@@ -263,15 +256,18 @@ void WriteResults(const CommandLine& line, const Inputs& in, const Replay::Repla
   if (!line.tradesPath.empty()) std::cout << "trades: " << line.tradesPath << '\n';
   std::cout << "bars: " << line.outPath << '\n'
             << "chart: " << line.chartPath << " (newest "
-            << std::min<std::size_t>(result.bars.size(), static_cast<std::size_t>(chart.lastBars))
-            << " bars)\n";
+            << Replay::Count(
+                   std::min<long long>(static_cast<long long>(result.bars.size()), chart.lastBars),
+                   "bar")
+            << ")\n";
   if (!line.htmlPath.empty()) std::cout << "interactive chart: " << line.htmlPath << '\n';
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<CommandLine> line = ReadCommandLine(argc, argv);
+  Replay::UseUtf8Console();
+  const std::optional<CommandLine> line = ReadCommandLine(Replay::ProgramArguments(argc, argv));
   if (!line) return 0;
   try {
     const Inputs in = ReadInputs(*line);

@@ -26,8 +26,8 @@ std::string CsvCell(const BarRecord& r, const TableColumn& column, const NumberF
       return FormatTime(r.bar.time);
     case CellKind::kPrice:
       return format.Price(v);
-    case CellKind::kStatus:
-      return std::to_string(r.Status());
+    case CellKind::kStatus:  // none on a bar before the attach: no call on it
+      return r.attached ? std::to_string(r.Status()) : std::string();
     case CellKind::kLevel:
     case CellKind::kPending:
       return format.Level(v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "setting_terms.h"
 #include "simulate.h"
 
 namespace Replay {
@@ -10,7 +11,7 @@ namespace Replay {
 using namespace Trading;
 
 std::string DescribePolicy(const TradingPolicy& p) {
-  const auto points = [&](int v) { return std::to_string(v * p.distanceScale / 10) + " points"; };
+  const auto points = [&](int v) { return Count(v * p.distanceScale / 10, "point"); };
   return "the sample expert advisor's trading (the trade planner with its default inputs): at "
          "most " +
          std::to_string(p.maxPositions) + " position and " + std::to_string(Defaults::kMaxPending) +

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "history.h"
 #include "setting_terms.h"
 #include "settings.h"
 
@@ -237,13 +238,43 @@ void CheckExitBounds(const Settings& s, std::vector<Warning>& warnings) {
                                       ") is above the upper bound (" + to_string(upper) +
                                       (s.Find("exitMaxPoints") ? "" : ", exitMaxPoints not set") +
                                       "): the upper bound wins, so every exit distance is " +
-                                      to_string(upper * s.DistanceScale()) + " points"));
+                                      Count(upper * s.DistanceScale(), "point")));
 }
 
 void CheckAlternateChannel(const Settings& s, std::vector<Warning>& warnings) {
   const SettingEntry* alt = s.Find("breakoutBarsAlt");
   if (alt == nullptr || alt->value <= 0 || s.symbolInts[SymbolInts::kRegimeFlag] == 1) return;
   warnings.push_back(At(*alt, "never used: the alternate channel needs regimeFlag = 1"));
+}
+
+// The lines whose settings do nothing while the line is off: the settings named with the line's
+// prefix, and the period that switches the line off (at 0 or less; line 1 only below 0, since 0
+// gives it its default period).
+struct LineSwitch {
+  const char* prefix;
+  const char* period;
+  const char* subject;
+  bool offAtZero;
+};
+const LineSwitch kLineSwitches[] = {{"line0", "line0Period", "line 0", true},
+                                    {"line1", "line1Period", "line 1", false},
+                                    {"rsi0", "rsi0Period", "RSI line 0", true},
+                                    {"rsi1", "rsi1Period", "RSI line 1", true}};
+
+// A setting of a line that is switched off; "" when the line is on or the value is 0.
+std::string SwitchedOff(const Settings& s, const SettingEntry& e) {
+  const std::string name = e.setting->name;
+  for (const LineSwitch& line : kLineSwitches) {
+    if (name.rfind(line.prefix, 0) != 0 || name == line.period || e.value == 0) continue;
+    const int period = s.Replicated(SettingNamed(line.period).position);
+    if (period > 0 || (period == 0 && !line.offAtZero)) return "";
+    const SettingEntry* given = s.Find(line.period);
+    return std::string(line.subject) + " is switched off (" +
+           (given ? std::string(line.period) + " = " + given->text
+                  : std::string(line.period) + " is not set") +
+           "), so this setting does nothing";
+  }
+  return "";
 }
 
 bool IsPowerOfTen(double v) {
@@ -254,9 +285,13 @@ bool IsPowerOfTen(double v) {
 std::vector<Warning> CheckValues(const Settings& settings) {
   std::vector<Warning> warnings;
   for (const SettingEntry& e : settings.entries) {
-    for (const std::string& what : {ValueProblem(e), ScaleProblem(e, settings.DistanceScale())}) {
+    const std::string value = ValueProblem(e);
+    for (const std::string& what : {value, ScaleProblem(e, settings.DistanceScale())}) {
       if (!what.empty()) warnings.push_back(At(e, what));
     }
+    // A value that is wrong in itself is reported as such, not again as doing nothing.
+    const std::string off = value.empty() ? SwitchedOff(settings, e) : "";
+    if (!off.empty()) warnings.push_back(At(e, off));
   }
   const SettingEntry* point = settings.Find("pointSize");
   if (point != nullptr && !IsPowerOfTen(point->real)) {
@@ -275,8 +310,8 @@ void CheckPeriod(const SettingEntry& e, std::size_t bars, std::vector<Warning>& 
       static_cast<std::size_t>(e.value) < bars) {
     return;
   }
-  warnings.push_back(At(e, "not shorter than the history (" + to_string(bars) +
-                               " bars): " + e.setting->subject + " is never computed"));
+  warnings.push_back(At(e, "not shorter than the history (" + Count(bars, "bar") +
+                               "): " + e.setting->subject + " is never computed"));
 }
 
 // A bar count beyond the completed bars: the engine takes all there are. The bars that orders
@@ -290,8 +325,8 @@ void CheckBarCount(const Settings& s, const SettingEntry& e, std::size_t bars,
       static_cast<std::size_t>(e.value) < bars) {
     return;
   }
-  warnings.push_back(At(e, "more than the history's " + to_string(bars - 1) +
-                               " completed bars: the engine takes all of them" +
+  warnings.push_back(At(e, "more than the history's " + Count(bars - 1, "completed bar") +
+                               ": the engine takes all of them" +
                                (gates ? "; orders wait for all the bars, so none opens" : "")));
 }
 
@@ -311,6 +346,61 @@ void CheckPointSize(const Settings& settings, const std::vector<RateInfo>& histo
                    "anything (0.00001 for five-digit quotes)");
 }
 
+// The decimals of a price: the fewest digits after the point that write it (at most 10).
+int Decimals(double price) {
+  double scaled = price;
+  for (int d = 0; d < 10; ++d, scaled = price * std::pow(10.0, d)) {
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-7 + std::fabs(scaled) * 1e-12) return d;
+  }
+  return 10;
+}
+
+// A pointSize that does not fit the history's quotes: every price a multiple of 100 points or
+// more (the point of another symbol, or of a finer quote), or prices with more decimals than the
+// point (the table and the distances are rounded to the point).
+void CheckPointDecimals(const Settings& settings, const std::vector<RateInfo>& history,
+                        std::vector<Warning>& warnings) {
+  const SettingEntry* point = settings.Find("pointSize");
+  if (point == nullptr || !IsPowerOfTen(point->real) || history.empty()) return;
+  const int pointDecimals = static_cast<int>(std::lround(-std::log10(point->real)));
+  int decimals = 0;
+  std::size_t finest = 0;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const RateInfo& bar = history[i];
+    for (const double price : {+bar.open, +bar.high, +bar.low, +bar.close}) {
+      const int d = Decimals(price);
+      if (d > decimals) {
+        decimals = d;
+        finest = i;
+      }
+    }
+  }
+  const auto quoted = [](int d) {
+    return d <= 0 ? std::string("whole numbers") : "quotes of " + Count(d, "decimal");
+  };
+  const auto pointOf = [](int d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", std::max(d, 0), std::pow(10.0, -d));
+    return std::string(text);
+  };
+  if (decimals > pointDecimals) {
+    warnings.push_back(
+        At(*point, "the history has prices with " + Count(decimals, "decimal") + " (bar " +
+                       to_string(finest + 1) + ", " + FormatTime(history[finest].time) +
+                       "), more than the point's " + Count(std::max(pointDecimals, 0), "decimal") +
+                       ": the table rounds them and every distance is coarser than "
+                       "meant; pointSize = " +
+                       pointOf(decimals) + " fits the history"));
+  } else if (decimals <= pointDecimals - 2) {
+    warnings.push_back(
+        At(*point, "every price of the history is a multiple of " +
+                       Count(std::llround(std::pow(10.0, pointDecimals - decimals)), "point") +
+                       " (the history has " + quoted(decimals) +
+                       "): the settings' distances are far smaller than meant; pointSize = " +
+                       pointOf(decimals) + " fits the history"));
+  }
+}
+
 }  // namespace
 
 std::string FormatWarning(const std::string& source, const Warning& w) {
@@ -323,6 +413,7 @@ std::vector<Warning> CheckSettings(const Settings& settings, const std::vector<R
   std::vector<Warning> warnings = CheckValues(settings);
   if (history != nullptr) {
     CheckPointSize(settings, *history);
+    CheckPointDecimals(settings, *history, warnings);
     for (const SettingEntry& e : settings.entries) {
       CheckPeriod(e, history->size(), warnings);
       CheckBarCount(settings, e, history->size(), warnings);

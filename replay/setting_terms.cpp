@@ -36,4 +36,8 @@ std::string AverageMethodRange() { return Range(Method::kCount); }
 
 std::string AppliedPriceRange() { return Range(Price::kCount); }
 
+std::string Count(long long count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace Replay

@@ -21,4 +21,7 @@ std::string AppliedPriceCodes();
 std::string AverageMethodRange();
 std::string AppliedPriceRange();
 
+// "1 bar", "2 bars": a count with its noun, in the plural unless the count is 1.
+std::string Count(long long count, const std::string& noun);
+
 }  // namespace Replay

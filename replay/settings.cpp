@@ -372,6 +372,12 @@ Assignment Split(const LineReader& reader, const std::string& line) {
   Assignment a;
   const std::size_t equals = line.find('=');
   a.nameColumn = line.find_first_not_of(" \t");
+  const std::string start = line.substr(a.nameColumn, 2);
+  if (start[0] == ';' || start == "//") {
+    FailAt(reader, a.nameColumn,
+           "expected `name = value`: comments start with '#', not '" +
+               start.substr(0, start[0] == ';' ? 1 : 2) + "'");
+  }
   if (equals == std::string::npos) FailAt(reader, a.nameColumn, "expected `name = value`");
   a.name = Trim(line.substr(0, equals));
   a.valueText = Trim(line.substr(equals + 1));
@@ -438,15 +444,35 @@ double RealValue(const LineReader& reader, const Assignment& a) {
   return value;
 }
 
-int IntValue(const LineReader& reader, const Assignment& a) {
+// The codes a setting takes, for the message about a value that is no number: ": line0Method
+// takes a code: 0 simple, 1 exponential, ..."; "" for a setting without codes.
+std::string CodesHint(const SettingName& s) {
+  switch (s.check) {
+    case Check::kAverageMethod:
+      return std::string(": ") + s.name + " takes a code: " + AverageMethodCodes();
+    case Check::kLinePrice:
+    case Check::kRsiPrice:
+      return std::string(": ") + s.name + " takes a code: " + AppliedPriceCodes();
+    case Check::kExitMethod:
+      return std::string(": ") + s.name + " takes a code from 0 to " +
+             std::to_string(ExitMethod::kLast) + " (see --list-settings)";
+    default:
+      return "";
+  }
+}
+
+int IntValue(const LineReader& reader, const Assignment& a, const SettingName& s) {
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(a.valueText.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE) {
+  if (*end != '\0') {
+    const bool digits = a.valueText.find_first_of("0123456789") != std::string::npos;
     FailAt(reader, a.valueColumn,
-           "'" + a.valueText + "' is not a whole number" + NumberHint(a.valueText));
+           "'" + a.valueText + "' is not a whole number" + NumberHint(a.valueText) +
+               (digits ? "" : CodesHint(s)));
   }
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+  if (errno == ERANGE || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max()) {
     FailAt(reader, a.valueColumn, "'" + a.valueText + "' does not fit in a 32-bit int");
   }
   return static_cast<int>(value);
@@ -510,7 +536,7 @@ void ReadAssignment(Settings& settings, const LineReader& reader, const Assignme
     CheckSymbolValue(reader, a, s, entry.real);
     settings.symbolReals[s.position] = entry.real;
   } else {
-    const int value = IntValue(reader, a);
+    const int value = IntValue(reader, a, s);
     CheckSymbolValue(reader, a, s, value);
     entry.value = value;
     Store(settings, s, a.method, value);

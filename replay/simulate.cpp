@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -45,12 +46,14 @@ bool ArePrices(const double* levels, int count) {
 }
 
 // The history grown bar by bar and tick by tick, as a terminal's chart receives it:
-// `onTick(bar, tick, chart)` for every tick of every bar replayed, then `onBar(bar)` after the
-// bar's last tick; `bar` counts the bars replayed from 0. The chart holds the bars received so far,
-// the newest options.maxBars of them at most, and not the backfilled ones before they appear.
-template <typename OnTick, typename OnBar>
-void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options, OnTick onTick,
-                 OnBar onBar) {
+// `onBefore(bar)` for every bar before the attach bar (complete on the chart when the engine is
+// attached), then `onTick(bar, tick, chart)` for every tick of every bar from the attach bar on and
+// `onBar(bar)` after the bar's last tick; `bar` counts the bars replayed from 0. The chart holds
+// the bars received so far, the newest options.maxBars of them at most, and not the backfilled ones
+// before they appear.
+template <typename OnBefore, typename OnTick, typename OnBar>
+void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& options, int attachBars,
+                 OnBefore onBefore, OnTick onTick, OnBar onBar) {
   const std::int64_t barSeconds = BarSeconds(history);
   const int firstReplayed = options.backfillBars;
   const int backfilledAt = firstReplayed + options.backfillAfter;  // a bar of the history
@@ -59,11 +62,15 @@ void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& opti
   for (std::size_t i = static_cast<std::size_t>(firstReplayed); i < history.size(); ++i) {
     const RateInfo& full = history[i];
     rates.push_back(full);
+    const int bar = static_cast<int>(i) - firstReplayed;
+    if (bar + 1 < attachBars) {
+      onBefore(bar);
+      continue;
+    }
     RateInfo& forming = rates.back();
     const int count = static_cast<int>(rates.size());
     int first = static_cast<int>(i) < backfilledAt ? firstReplayed : 0;
     if (options.maxBars > 0) first = std::max(first, count - options.maxBars);
-    const int bar = static_cast<int>(i) - firstReplayed;
     const std::vector<Tick> ticks = Ticks(full, options.ticksPerBar);
     const auto tickCount = static_cast<std::int64_t>(ticks.size());
     for (std::int64_t t = 0; t < tickCount; ++t) {
@@ -85,10 +92,10 @@ void ForEachTick(const std::vector<RateInfo>& history, const ReplayOptions& opti
 class Replayer {
  public:
   Replayer(const Settings& settings, const ReplayOptions& options, std::int32_t regimeStart,
-           int period)
+           int period, std::size_t historyBars)
       : m_options(options),
         m_regimeStart(regimeStart),
-        m_gate(GateOf(settings)),
+        m_gate(GateOf(settings, historyBars)),
         m_storage(1, 1),
         m_blocks(m_storage.Blocks()),
         m_trader(PolicyOf(settings, options)),
@@ -109,6 +116,7 @@ class Replayer {
     const TickRates tick = Follow(bar, tickOfBar, chart);
     m_trader.Move(bar, tick.time, tick.price, m_result.trades);
     CallEngine(tick);
+    if (m_result.ticks == 1) Attached(bar, tick);
     const bool open = PastWarmUp(tick);
     m_pastWarmUp = m_pastWarmUp || open;
     m_record.exits.clear();
@@ -118,9 +126,25 @@ class Replayer {
         [&](int index) { return ExitLevel(index, tick); }, m_result.trades);
   }
 
+  // A bar before the attach: complete on the chart when the engine is attached, its values filled
+  // in by the attach call (Attached).
+  void BarBefore(const RateInfo& full) {
+    BarRecord r;
+    r.bar = full;
+    r.warmUp = true;
+    r.attached = false;
+    ++m_result.warmUpBars;
+    m_result.bars.push_back(std::move(r));
+  }
+
   // After the last tick of a bar: its record.
   void EndBar(const RateInfo& full) {
     m_record.bar = full;
+    // A mode-2 answer that is no price is no level: 0.0, as in VrReplay's table.
+    for (const int c : {Column::kPendingBuy, Column::kPendingSell}) {
+      if (!IsPrice(m_record.Level(c), full.close))
+        m_record.levels[static_cast<std::size_t>(c)] = 0.0;
+    }
     m_record.warmUp = !m_pastWarmUp;
     m_result.warmUpBars += m_record.warmUp ? 1 : 0;
     // The lines at shift 0 and the levels, as the bar's last mode-0 call left them.
@@ -136,6 +160,7 @@ class Replayer {
 
   ReplayResult TakeResult() {
     m_result.requests = m_trader.Requests();
+    m_result.gate = m_gate;
     return std::move(m_result);
   }
 
@@ -144,6 +169,25 @@ class Replayer {
     bool buy = false;
     bool sell = false;
   };
+
+  // After the engine's first mode-0 call, on the first tick of the run's bar `bar`: the rows of the
+  // bars before it get the values that call computed at their shifts, where the chart holds them
+  // and the engine stores them (shifts below Layout::kLineLength): both lines and both RSI lines.
+  void Attached(int bar, const TickRates& tick) {
+    m_result.attachBar = bar;
+    m_result.attachChart = tick.rateCount;
+    const int reach = std::min(tick.rateCount, Layout::kLineLength);
+    for (int shift = 1; shift <= bar && shift < reach; ++shift) {
+      BarRecord& r = m_result.bars[static_cast<std::size_t>(bar - shift)];
+      const auto at = [shift](const double* buffers, int k) {
+        return buffers[k * Layout::kLineLength + shift];
+      };
+      r.levels[Column::kLine0] = at(m_blocks.lineBuffers, 0);
+      r.levels[Column::kLine1] = at(m_blocks.lineBuffers, 1);
+      r.levels[Column::kRsi0] = at(m_blocks.rsiBuffers, 0);
+      r.levels[Column::kRsi1] = at(m_blocks.rsiBuffers, 1);
+    }
+  }
 
   // The bars the engine is given on this tick: the protocol's buffer, kept in step with the chart
   // (and the engine's markers with it).
@@ -190,7 +234,7 @@ class Replayer {
   // The engine reports a full history and the levels of the gate are there, after the tick's
   // mode-0 call.
   bool PastWarmUp(const TickRates& tick) const {
-    return m_blocks.Status() == Status::kOk && tick.rateCount - 1 >= m_gate.completedBars &&
+    return m_blocks.Status() == Status::kOk && tick.rateCount >= m_gate.Bars() &&
            (!m_gate.breakoutLevels ||
             ArePrices(m_blocks.breakoutLevels, Layout::kBreakoutLevelCount)) &&
            (!m_gate.rsi0Levels || ArePrices(m_blocks.rsiLevels, 2));
@@ -252,8 +296,40 @@ double TradePoints(const Trade& trade, double pointSize) {
   return (trade.side == OrderType::kBuy ? move : -move) / pointSize;
 }
 
-OrderGate GateOf(const Settings& settings) {
+LineNeed AttachNeed(const Settings& settings, std::size_t historyBars) {
+  LineNeed need;
+  const auto take = [&](int period, const char* name) {
+    if (period <= 0 || static_cast<std::size_t>(period) >= historyBars) return;
+    if (period + 1 > need.bars) {
+      need.bars = period + 1;
+      need.what = std::string(name) + " = " + std::to_string(period);
+    }
+  };
+  take(settings.Replicated(Replicated::kLine0Period), "line0Period");
+  const int line1 = settings.Replicated(Replicated::kLine1Period);
+  take(line1 == 0 ? Default::kLine1Period : line1, "line1Period");
+  if (settings.Plain(Plain::kRsi0Threshold) > 0) {
+    take(settings.Replicated(Replicated::kRsi0Period), "rsi0Period");
+  }
+  if (settings.Plain(Plain::kRsi1Threshold) > 0) {
+    take(settings.Replicated(Replicated::kRsi1Period), "rsi1Period");
+  }
+  return need;
+}
+
+int AttachBars(const ReplayOptions& options, const Settings& settings, std::size_t historyBars) {
+  const std::size_t replayed =
+      historyBars -
+      std::min(historyBars, static_cast<std::size_t>(std::max(0, options.backfillBars)));
+  const int bars =
+      options.attachBars > 0 ? options.attachBars : AttachNeed(settings, replayed).bars;
+  return static_cast<int>(
+      std::min<std::size_t>(std::max(1, bars), std::max<std::size_t>(1, replayed)));
+}
+
+OrderGate GateOf(const Settings& settings, std::size_t historyBars) {
   OrderGate gate;
+  gate.lines = AttachNeed(settings, historyBars);
   const int breakoutBars = settings.Plain(Plain::kBreakoutBars);
   gate.breakoutLevels = breakoutBars > 0;
   gate.completedBars = std::max(0, breakoutBars);
@@ -291,7 +367,7 @@ ChartNeed SmallestChart(const Settings& settings) {
     // As the file gives it, with the period the engine takes when it differs (line 1's 0).
     const int value = settings.Value(name, method);
     setting = SettingKey(name.name, method) + " = " + std::to_string(value) +
-              (value != need.value ? " (" + std::to_string(need.value) + " bars)" : "");
+              (value != need.value ? " (" + Count(need.value, "bar") + ")" : "");
   }
   const std::string p = std::to_string(need.value);
   const std::string k = std::to_string(kBarsPerTick);
@@ -384,24 +460,30 @@ ReplayResult Run(const std::vector<RateInfo>& history, const Settings& settings,
   if (options.backfillBars < 0 || options.backfillAfter < 0 ||
       (options.backfillBars > 0 &&
        std::int64_t{options.backfillBars} + options.backfillAfter >= size)) {
-    throw InputError("the backfill of the oldest " + std::to_string(options.backfillBars) +
-                     " bars after " + std::to_string(options.backfillAfter) +
-                     " bars of the run needs a history of more than " +
-                     std::to_string(std::int64_t{options.backfillBars} + options.backfillAfter) +
-                     " bars; it has " + std::to_string(size));
+    throw InputError("the backfill of the oldest " + Count(options.backfillBars, "bar") +
+                     " after " + Count(options.backfillAfter, "bar") +
+                     " of the run needs a history of more than " +
+                     Count(std::int64_t{options.backfillBars} + options.backfillAfter, "bar") +
+                     "; it has " + std::to_string(size));
   }
   const bool regime = settings.symbolInts[SymbolInts::kRegimeFlag] == 1;
   const int period = static_cast<int>(BarSeconds(history) / 60);
-  Replayer replayer(settings, options, regime ? history.front().time : 0, period);
+  Replayer replayer(settings, options, regime ? history.front().time : 0, period, history.size());
   const auto first = static_cast<std::size_t>(options.backfillBars);
   ForEachTick(
-      history, options,
+      history, options, AttachBars(options, settings, history.size()),
+      [&](int bar) {
+        replayer.BarBefore(history[first + static_cast<std::size_t>(bar)]);
+        if (progress) progress(static_cast<std::size_t>(bar) + 1);
+      },
       [&](int bar, int tick, const TickRates& chart) { replayer.Tick(bar, tick, chart); },
       [&](int bar) {
         replayer.EndBar(history[first + static_cast<std::size_t>(bar)]);
         if (progress) progress(static_cast<std::size_t>(bar) + 1);
       });
-  return replayer.TakeResult();
+  ReplayResult result = replayer.TakeResult();
+  result.attachNeed = AttachNeed(settings, history.size() - first);
+  return result;
 }
 
 }  // namespace Replay

@@ -19,7 +19,8 @@ double TradeStats::ProfitFactor() const {
                         : std::numeric_limits<double>::quiet_NaN();
 }
 
-TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize) {
+TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize,
+                             std::vector<EquityPoint>* curve) {
   TradeStats stats;
   stats.opened = static_cast<int>(trades.size());
   std::vector<const Trade*> closed;
@@ -48,6 +49,7 @@ TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize)
     stats.net += points;
     peak = std::max(peak, stats.net);
     stats.largestDrawdown = std::max(stats.largestDrawdown, peak - stats.net);
+    if (curve) curve->push_back({t->closeTime, stats.net});
   }
   return stats;
 }

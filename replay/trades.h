@@ -2,6 +2,7 @@
 // has no spread, slippage, commission or money management.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -32,7 +33,16 @@ struct TradeStats {
   double ProfitFactor() const;
 };
 
-TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize);
+// The running net after a closed order, in points, at the time it closed.
+struct EquityPoint {
+  std::int32_t time = 0;
+  double net = 0.0;
+};
+
+// The figures of the orders; `curve`, when given, receives the running net after each closed
+// order, in the order they closed.
+TradeStats ComputeTradeStats(const std::vector<Trade>& trades, double pointSize,
+                             std::vector<EquityPoint>* curve = nullptr);
 
 // One line per order: id, side, open time and price, close time, price and reason, points. An
 // order still open at the end has reason "open" and empty close and points cells.

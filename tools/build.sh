@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release into dist/: the stripped 32-bit valdrem_r7000.dll, the MQL4 include, expert
-# advisors and indicators, valdrem_replay.exe and the install text, laid out as the terminal's
-# data folder, and one zip of them named with the version (VERSION). The build folder keeps the
+# advisors and indicators, valdrem_replay.exe with its sample history and settings and the install
+# text, laid out as the terminal's data folder, and one zip of them named with the version
+# (VERSION), its entries dated with the commit. The build folder keeps the
 # unstripped DLL for debugging (build/win32/bin). Then builds libvaldrem_engine.so for Linux and
 # runs the replay tool on the sample history: its summary and charts show what the sample
 # settings do.

@@ -5,8 +5,9 @@
 #   bash tools/setup.sh build   what tools/build.sh needs: CMake, Ninja, g++, MinGW-w64, GoogleTest
 #                               and Google Benchmark (the native configuration finds both), Python
 #   bash tools/setup.sh         all of that and what the tests need: clang for fuzzing, Wine with
-#                               the project's own prefix, numpy, Chromium with playwright-core for
-#                               the browser test; and Tulip Indicators' sources for a benchmark
+#                               the project's own prefix, numpy, Dask's distributed package for
+#                               the sweep's cluster test, Chromium with playwright-core for the
+#                               browser tests; and Tulip Indicators' sources for a benchmark
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,6 +32,7 @@ if [ "$what" = test ]; then
     wine wine64
     chromium fonts-dejavu-core
     python3-numpy
+    python3-distributed
   )
 fi
 

@@ -2,10 +2,13 @@
 protocol (VrSyncRates) and the level table of every bar (VrReplay)."""
 
 import ctypes
+import numbers
 import os
+import re
+import warnings
 
 from .history import History, numpy
-from .layout import (SETTINGS, SYMBOL_PROPERTIES, Block, Caller, Column, Layout, Mode,
+from .layout import (SETTINGS, SYMBOL_PROPERTIES, Block, Caller, Column, ColumnKind, Layout, Mode,
                      OrderType, Plain, PriceRule, Result)
 
 LIBRARY_NAME = "libvaldrem_engine.so"
@@ -18,6 +21,7 @@ _BUILT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.
 # and what each holds, by name (ColumnKind).
 COLUMN_NAMES = [name for name, _, _ in Column.COLUMNS]
 COLUMN_KINDS = {name: kind for name, kind, _ in Column.COLUMNS}
+_PENDING = [name for name, kind, _ in Column.COLUMNS if kind == ColumnKind.PENDING]
 
 
 def is_price(value, market):
@@ -46,6 +50,59 @@ class MqlRates(ctypes.Structure):
 
 class EngineError(RuntimeError):
     """An answer of the library that is not a result: a bad argument, bars out of order."""
+
+
+class SettingsError(ValueError, KeyError):
+    """Settings that valdrem_replay rejects, with its message: an unknown name (with the nearest
+    known one), a value that is not a whole number or does not fit 32 bits, pointSize missing or
+    not a price step, distanceScale below 1, ... A KeyError too, as an unknown name once was."""
+
+    __str__ = ValueError.__str__
+
+
+class SettingsWarning(UserWarning):
+    """A setting that valdrem_replay takes but warns about: a value that selects nothing, a setting
+    of a line that is switched off, a pointSize that does not fit the history's prices, ..."""
+
+
+_SETTINGS_BUFFER = 1 << 16
+_KEYWORDS = "Engine"  # the source of keyword settings in messages
+
+
+def _setting_names(tool):
+    size = tool.vr_tool_setting_names(None, 0)
+    names = ctypes.create_string_buffer(size + 1)
+    tool.vr_tool_setting_names(names, len(names))
+    return set(names.value.decode().split())
+
+
+def check_settings(text, source="<settings>", history=None, tool=None, blocks=None):
+    """Settings text in valdrem_replay's `name = value` format checked as the tool checks
+    --settings (against `history`, a History or ctypes RateInfo records, where given). Answers the
+    warnings, one text each, as the tool prints them; raises SettingsError with the tool's message.
+    `blocks`: (settings, symbol_ints, symbol_reals) ctypes arrays that receive every setting's
+    place."""
+    from .tool import default_tool
+    lib = tool or default_tool()
+    data = text if isinstance(text, bytes) else text.encode("utf-8")
+    name = str(source).encode("utf-8")
+    rates, count = None, 0
+    if history is not None:
+        rates = history if isinstance(history, ctypes.Array) else rates_of(history)
+        count = len(rates)
+    block, ints, reals = blocks or (None, None, None)
+    size = _SETTINGS_BUFFER
+    while True:
+        message = ctypes.create_string_buffer(size)
+        result = lib.vr_tool_read_settings(data, len(data), name, len(name), rates, count, block,
+                                           ints, reals, message, size)
+        if len(message.value) < size - 1:
+            break
+        size *= 4
+    text = message.value.decode("utf-8", "replace")
+    if result < 0:
+        raise SettingsError(text)
+    return text.splitlines()
 
 
 _IP, _DP = ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_double)
@@ -115,16 +172,57 @@ def rates_of(history):
     return rates
 
 
+def _value_text(value):
+    """A keyword's value as a settings file writes it: whole numbers in decimal, bools as 1 and 0,
+    floats as Python writes them (so that 20.7 reaches the check as 20.7, not as 20)."""
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return repr(float(value))
+    return str(value)
+
+
+def _settings_lines(text):
+    """(name, value) of each `name = value` line of settings text that the tool has read."""
+    lines = []
+    for line in text.splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            name, _, value = line.partition("=")
+            lines.append((name.strip(), value.strip()))
+    return lines
+
+
+def _decode(data):
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16")
+    return data.decode("utf-8-sig", "replace")
+
+
 class Engine:
     """One caller of dllMF: its settings, one symbol row (row 0), a few order rows, and the work
     blocks of one history.
 
-    Settings and the symbol's properties are set by the names of engine/layout.h, as keywords:
-    Engine(pointSize=0.00001, distanceScale=10, line0Period=20, ...); the exit methods' tables
-    take a dict: methodBars={3: 24}."""
+    Settings and the symbol's properties are set by the names of valdrem_replay's settings files
+    (engine/layout.h without the k), as keywords: Engine(pointSize=0.00001, distanceScale=10,
+    line0Period=20, ...); the exit methods' tables take a dict: methodBars={3: 24}. They are read
+    and checked by the tool's own reader (libvaldrem_tool.so), with its messages: SettingsError for
+    what the tool rejects (pointSize is required), a SettingsWarning for each warning.
+    Engine.from_settings_file reads a settings file of the tool."""
 
-    def __init__(self, library=None, orders=4, **settings):
+    def __init__(self, library=None, orders=4, tool=None, **settings):
+        self._setup(library, orders, tool)
+        self._set(settings, stacklevel=4)
+
+    def _setup(self, library, orders, tool):
+        from .tool import default_tool
         self.lib = library or default_library()
+        self.tool = tool or default_tool()
+        self._names = _setting_names(self.tool)
+        self._given = {}  # key ("line0Period", "methodBars[3]") -> value as text, in order
+        self._source = _KEYWORDS
         self.settings = (ctypes.c_int * Layout.SETTINGS_SIZE)()
         self.limit_levels = (ctypes.c_double * Layout.LIMIT_LEVEL_COUNT)()
         self.breakout_levels = (ctypes.c_double * Layout.BREAKOUT_LEVEL_COUNT)()
@@ -141,30 +239,97 @@ class Engine:
         self.order_ints = (ctypes.c_int * (orders * Layout.ORDER_ROW_LENGTH))()
         self.order_reals = (ctypes.c_double * (orders * Layout.ORDER_ROW_LENGTH))()
         self.order_times = (ctypes.c_int * (orders * Layout.ORDER_ROW_LENGTH))()
-        self.set(**settings)
+
+    @classmethod
+    def from_settings_file(cls, path, library=None, orders=4, tool=None):
+        """An Engine with the settings of a valdrem_replay settings file (`name = value` lines,
+        `#` comments; UTF-8, ANSI or UTF-16 with its byte-order mark), read and checked as the tool
+        reads --settings: messages name the file, the line and the column. Engine.set() changes
+        them afterwards."""
+        with open(path, "rb") as f:
+            data = f.read()
+        engine = cls.__new__(cls)
+        engine._setup(library, orders, tool)
+        given = dict(_settings_lines(_decode(data)))
+        engine._apply(data, str(path), given, stacklevel=3)
+        return engine
 
     # -- settings ----------------------------------------------------------------------------
     def set(self, **values):
+        """Sets settings by name, checked with the tool's checks together with the ones set
+        before; on an error nothing changes. Names that the engine or the caller fill in
+        (currentPrice, regimeStart, ...) are written as given, unchecked."""
+        self._set(values, stacklevel=4)
+
+    def _set(self, values, stacklevel):
+        given = dict(self._given)
+        state = {}
         for name, value in values.items():
+            if name not in self._names and (name in SETTINGS or name in SYMBOL_PROPERTIES):
+                state[name] = value
+            elif isinstance(value, dict):
+                for method, v in value.items():
+                    given["%s[%s]" % (name, _value_text(method))] = _value_text(v)
+            else:
+                given[name] = _value_text(value)
+        if len(state) < len(values) or not self._given:
+            text = "".join("%s = %s\n" % item for item in given.items())
+            self._apply(text, _KEYWORDS, given, stacklevel)
+        for name, value in state.items():
             if name in SETTINGS:
                 kind, row = SETTINGS[name]
-                if kind == "MethodTable":
-                    for method, v in dict(value).items():
-                        if not 0 <= method < Layout.METHOD_TABLE_SLOTS:
-                            raise ValueError("%s: no exit method %d" % (name, method))
-                        self.settings[row * Layout.SETTINGS_SLOTS + method] = int(v)
-                elif kind == "Plain":
-                    self.settings[row * Layout.SETTINGS_SLOTS + Layout.PLAIN_SLOT] = int(value)
-                else:  # replicated: all nine copies, since the engine reads one drawn at random
-                    for slot in range(Layout.FIRST_COPY_SLOT, Layout.LAST_COPY_SLOT + 1):
-                        self.settings[row * Layout.SETTINGS_SLOTS + slot] = int(value)
-            elif name in SYMBOL_PROPERTIES:
+                self.settings[row * Layout.SETTINGS_SLOTS + Layout.PLAIN_SLOT] = int(value)
+            else:
                 table, element = SYMBOL_PROPERTIES[name]
                 block = {"SymbolInts": self.symbol_ints, "SymbolReals": self.symbol_reals,
                          "SymbolTimes": self.symbol_times}[table]
                 block[element] = value if table == "SymbolReals" else int(value)
-            else:
-                raise KeyError("no setting or symbol property is named %r" % name)
+
+    def _apply(self, text, source, given, stacklevel):
+        """Checks and takes settings text; `stacklevel`: where the warnings point, the caller of the public method."""
+        found = self._check(text, source, given)
+        self._given, self._source, self._file_text = given, source, text
+        for message in found:
+            warnings.warn(message, SettingsWarning, stacklevel=stacklevel)
+
+    def _check(self, text, source, given, history=None, blocks=True):
+        """The tool's check of settings text; the blocks receive the settings where it passes.
+        Keyword settings are named in messages by name and value instead of line and column."""
+        keys = list(given.items())
+
+        def place(message):
+            if source != _KEYWORDS:
+                return message
+            match = re.match(r"Engine:(\d+): column \d+: (warning: )?(.*)$", message, re.S)
+            if not match:
+                return message
+            key, value = keys[int(match.group(1)) - 1]
+            what = match.group(3)
+            if not what.startswith(key + " = "):
+                what = "%s = %s: %s" % (key, value, what)
+            return "Engine: " + (match.group(2) or "") + what
+
+        target = (self.settings, self.symbol_ints, self.symbol_reals) if blocks else None
+        try:
+            found = check_settings(text, source, history, self.tool, target)
+        except SettingsError as e:
+            raise SettingsError(place(str(e))) from None
+        return [place(w) for w in found]
+
+    def settings_text(self):
+        """The settings as a valdrem_replay settings file writes them: `name = value` lines."""
+        return "".join("%s = %s\n" % item for item in self._given.items())
+
+    def check(self, history):
+        """The settings checked against a history as valdrem_replay checks them before a run:
+        periods the history never reaches, a pointSize that does not fit its prices. Answers the
+        warnings and warns each as a SettingsWarning; raises SettingsError for settings that
+        cannot run on it."""
+        text = self.settings_text() if self._source == _KEYWORDS else self._file_text
+        found = self._check(text, self._source, self._given, history, blocks=False)
+        for message in found:
+            warnings.warn(message, SettingsWarning, stacklevel=3)
+        return found
 
     def setting(self, name, method=None):
         kind, row = SETTINGS[name]
@@ -229,6 +394,7 @@ class Engine:
         the bar's close)."""
         self.reset()
         rates = rates_of(history)
+        self.check(rates)
         n = len(history)
         rows = n - first
         if history.uses_numpy:
@@ -246,11 +412,21 @@ class Engine:
             raise EngineError("VrReplay answered %d" % written)
         if history.uses_numpy:
             out = {name: table[:, column].copy() for column, name in enumerate(COLUMN_NAMES)}
+            for name in _PENDING:  # VrReplay's 0.0 for an answer that is no price
+                out[name][out[name] == 0.0] = numpy.nan
         else:
             out = {name: list(table[column::Column.COUNT]) for column, name in
                    enumerate(COLUMN_NAMES)}
+            for name in _PENDING:
+                out[name] = [None if v == 0.0 else v for v in out[name]]
         out["time"] = history.time[first:]
         return out
+
+    def replay_table(self, history, **options):
+        """valdrem_replay's run over `history` with these settings: valdrem.replay_table(history,
+        self, **options) (signals, orders, exits, the tool's table bit for bit)."""
+        from .replay import replay_table
+        return replay_table(history, self, **options)
 
     # The former name of level_table, kept for the programs that call it so.
     replay = level_table
@@ -319,5 +495,6 @@ class Chart:
         self.rates = grown
 
 
-__all__ = ["load", "Engine", "Chart", "RateInfo", "MqlRates", "EngineError", "COLUMN_NAMES",
+__all__ = ["load", "Engine", "Chart", "RateInfo", "MqlRates", "EngineError", "SettingsError",
+           "SettingsWarning", "check_settings", "COLUMN_NAMES",
            "COLUMN_KINDS", "is_price", "rates_of", "History", "OrderType"]

@@ -1,4 +1,5 @@
-"""Bar histories in the formats the replay tool reads, with the bar times kept.
+"""Bar histories read by the replay tool's own reader (libvaldrem_tool.so), with the bar times kept:
+what valdrem_replay reads, this reads, and what it rejects, this rejects with the same message.
 
 One bar per line, oldest first, in either form:
 
@@ -8,12 +9,16 @@ One bar per line, oldest first, in either form:
 
 Dates may be written 2023-01-02, times with seconds, and date and time may share one field
 ("2023.01.02 00:00", as the replay tool writes its times). Blank lines, lines starting with '#' and a
-header line at the top are skipped; every other line is a bar, and one that cannot be read is an
-error naming the file, the line and the column: no line is skipped silently.
+header line at the top are skipped; a header that names its columns (`Date,Time,Open,...`,
+`<DATE>,<TIME>,...,<TICKVOL>,<VOL>,<SPREAD>`, quoted names) places the fields by name. Quoted fields
+may write a comma as the decimal mark ("1,12973"). UTF-8, ANSI and UTF-16 with its byte-order mark
+are read, and so are the terminal's .hst files (read_history). Every other line is a bar, and one
+that cannot be read is an error naming the file, the line and the column: no line is skipped
+silently. Times before 1970 or after 2038 are errors, as is a file without bars.
 """
 
-import calendar
-import math
+import ctypes
+import struct
 
 try:
     import numpy
@@ -21,7 +26,7 @@ except ImportError:  # the package works without numpy, with plain lists
     numpy = None
 
 COLUMNS = ("time", "open", "high", "low", "close", "volume")
-_INT32_MAX = 2**31 - 1
+_RECORD = struct.Struct("<iddddd")  # the tool's bar record: time, open, low, high, close, volume
 
 
 class HistoryError(ValueError):
@@ -64,110 +69,56 @@ def _uses_numpy(choice):
     return bool(choice)
 
 
-def _unix_time(date, clock):
-    """Unix seconds of 'YYYY.MM.DD' (or YYYY-MM-DD) and 'HH:MM[:SS]'; None where either is wrong."""
-    parts = date.replace("-", ".").split(".")
-    times = clock.split(":")
-    if len(parts) != 3 or len(times) not in (2, 3):
-        return None
-    if not all(p.isdigit() and len(p) <= 4 for p in parts + times):
-        return None
-    year, month, day = (int(p) for p in parts)
-    hour, minute, second = int(times[0]), int(times[1]), int(times[2]) if len(times) == 3 else 0
-    if not (1 <= month <= 12 and 1 <= day <= calendar.monthrange(year, month)[1]
-            and hour < 24 and minute < 60 and second < 60):
-        return None
-    return calendar.timegm((year, month, day, hour, minute, second))
+def read_bars(data, source, tool=None):
+    """The bars of a history file's bytes, as valdrem_replay reads them: a bytes object of the
+    tool's 44-byte records and their count. Raises HistoryError with the tool's message."""
+    from .tool import default_tool
+    lib = tool or default_tool()
+    name = str(source).encode("utf-8")
+    message = ctypes.create_string_buffer(4096)
+    capacity = len(data) // 32 + 16
+    while True:
+        records = ctypes.create_string_buffer(max(capacity, 1) * _RECORD.size)
+        count = lib.vr_tool_read_history(data, len(data), name, len(name), records, capacity,
+                                         message, len(message))
+        if count < 0:
+            raise HistoryError(message.value.decode("utf-8", "replace"))
+        if count <= capacity:
+            return records.raw[:count * _RECORD.size], count
+        capacity = count
 
 
-def _read_bar(fields, fail):
-    """(time, open, high, low, close, volume) of one line's fields; `fail(column, text)` raises."""
-    first = fields[0].strip()
-    if len(fields) == 7:
-        time = _unix_time(first, fields[1].strip())
-        if time is None:
-            fail(1, "'%s,%s' is not a date and time (YYYY.MM.DD,HH:MM)" % (first, fields[1].strip()))
-        numbers = fields[2:]
-        column = 3
-    elif len(fields) == 6 and first.isdigit():
-        time = int(first)
-        numbers = fields[1:]
-        column = 2
-    elif len(fields) == 6 and " " in first:
-        date, _, clock = first.partition(" ")
-        time = _unix_time(date, clock.strip())
-        if time is None:
-            fail(1, "'%s' is not a date and time (YYYY.MM.DD HH:MM)" % first)
-        numbers = fields[1:]
-        column = 2
-    elif len(fields) == 6:
-        fail(1, "'%s' is not a time: Unix seconds, or a date and time (YYYY.MM.DD HH:MM)" % first)
-    else:
-        hint = ""
-        if len(fields) == 1 and ("\t" in first or ";" in first):
-            hint = " (the fields must be separated by commas, not tabs or semicolons)"
-        fail(None, "expected 7 fields (date, time, open, high, low, close, volume) or 6 (time, "
-                   "open, high, low, close, volume), found %d%s" % (len(fields), hint))
-    if time > _INT32_MAX:
-        fail(1, "the bar time is after 2038-01-19, beyond the terminal's 32-bit times")
-    values = []
-    for offset, (name, text) in enumerate(zip(COLUMNS[1:], numbers)):
-        text = text.strip()
-        try:
-            value = float(text)
-        except ValueError:
-            value = float("nan")
-        if not math.isfinite(value):
-            fail(column + offset, "the %s '%s' is not a number" % (name, text))
-        values.append(value)
-    o, h, l, c, v = values
-    for offset, (name, value) in enumerate(zip(COLUMNS[1:5], (o, h, l, c))):
-        if value <= 0.0:
-            fail(column + offset, "the %s must be above 0" % name)
-    if h < l:
-        fail(column + 1, "the high is below the low")
-    if not l <= o <= h:
-        fail(column, "the open lies outside the bar's range")
-    if not l <= c <= h:
-        fail(column + 3, "the close lies outside the bar's range")
-    return time, o, h, l, c, v
-
-
-def parse_history(lines, source="<history>", numpy=None):
-    """Bars of an iterable of text lines; `source` names them in messages."""
-    columns = [[] for _ in COLUMNS]
-    seen_content = False
-    for number, line in enumerate(lines, 1):
-        if number == 1:
-            line = line.lstrip("\ufeff")
-        text = line.strip()
-        if not text or text.startswith("#"):
-            continue
-        if not seen_content and text[0].isalpha():
-            seen_content = True
-            continue  # a header line at the top
-        seen_content = True
-
-        def fail(column, what):
-            where = "%s:%d:" % (source, number)
-            if column is not None:
-                where += " column %d:" % column
-            raise HistoryError("%s %s" % (where, what))
-
-        bar = _read_bar(text.split(","), fail)
-        if columns[0] and bar[0] <= columns[0][-1]:
-            fail(1, "the bar is not later than the one before it")
-        for column, value in zip(columns, bar):
-            column.append(value)
-    if _uses_numpy(numpy):
+def _history(data, source, use_numpy, tool):
+    records, count = read_bars(data, source, tool)
+    if _uses_numpy(use_numpy):
         import numpy as np
-        return History(np.array(columns[0], dtype=np.int64),
-                       *(np.array(c, dtype=np.float64) for c in columns[1:]))
+        table = np.frombuffer(records, dtype=[("time", "<i4"), ("open", "<f8"), ("low", "<f8"),
+                                              ("high", "<f8"), ("close", "<f8"),
+                                              ("volume", "<f8")], count=count)
+        return History(table["time"].astype(np.int64),
+                       *(table[name].copy() for name in COLUMNS[1:]))
+    columns = [[] for _ in COLUMNS]
+    for time, o, low, high, c, v in _RECORD.iter_unpack(records):
+        for column, value in zip(columns, (time, o, high, low, c, v)):
+            column.append(value)
     return History(*columns)
 
 
-def read_history(path, numpy=None):
+def parse_history(lines, source="<history>", numpy=None, tool=None):
+    """Bars of text lines (an iterable of str, with or without their line ends), of one str, or of
+    a file's bytes; `source` names them in messages."""
+    if isinstance(lines, (bytes, bytearray, memoryview)):
+        data = bytes(lines)
+    elif isinstance(lines, str):
+        data = lines.encode("utf-8")
+    else:
+        data = "\n".join(line.rstrip("\r\n") for line in lines).encode("utf-8")
+    return _history(data, source, numpy, tool)
+
+
+def read_history(path, numpy=None, tool=None):
     """Bars of a history file. numpy: True for numpy arrays, False for lists, None for numpy when it
     is installed."""
-    with open(path, encoding="utf-8-sig", newline="") as f:
-        return parse_history(f, source=str(path), numpy=numpy)
+    with open(path, "rb") as f:
+        data = f.read()
+    return _history(data, str(path), numpy, tool)

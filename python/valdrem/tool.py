@@ -12,16 +12,31 @@ _BUILT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.
 _DEFAULT = None
 
 
+def _declare(lib):
+    """The argument and result types of the reading and checking functions (tool_history.h)."""
+    c = ctypes
+    text = [c.c_char_p, c.c_int64, c.c_char_p, c.c_int32]
+    lib.vr_tool_read_history.restype = c.c_int32
+    lib.vr_tool_read_history.argtypes = text + [c.c_void_p, c.c_int32, c.c_char_p, c.c_int32]
+    lib.vr_tool_read_settings.restype = c.c_int32
+    lib.vr_tool_read_settings.argtypes = text + [c.c_void_p, c.c_int32, c.POINTER(c.c_int32),
+                                                 c.POINTER(c.c_int32), c.POINTER(c.c_double),
+                                                 c.c_char_p, c.c_int32]
+    lib.vr_tool_setting_names.restype = c.c_int32
+    lib.vr_tool_setting_names.argtypes = [c.c_char_p, c.c_int32]
+    return lib
+
+
 def load_tool(path=None):
     """Loads libvaldrem_tool.so: `path`, else $VALDREM_TOOL_LIBRARY, else the one the native build
     leaves in build/native/replay/, else the system's search path."""
     for candidate in (path, os.environ.get("VALDREM_TOOL_LIBRARY"), _BUILT):
         if candidate and os.path.exists(candidate):
-            return ctypes.CDLL(os.path.abspath(candidate))
+            return _declare(ctypes.CDLL(os.path.abspath(candidate)))
     if path:
         raise FileNotFoundError("no tool library at %s" % path)
     try:
-        return ctypes.CDLL(LIBRARY_NAME)
+        return _declare(ctypes.CDLL(LIBRARY_NAME))
     except OSError:
         raise FileNotFoundError(
             "%s not found: build it with `bash tools/build.sh` (or `cmake --preset native && "

@@ -252,8 +252,8 @@ class SampleCharts(unittest.TestCase):
         for i, row in enumerate(rows):
             for c in columns:
                 value, cell = data[c][i], row[c]
-                if cell == "":
-                    self.assertEqual(value, 0, (i, c))
+                if cell == "":  # no level, no price; no status before the attach
+                    self.assertEqual(value, None if c == "status" else 0, (i, c))
                 elif cell == "nan":
                     self.assertIsNone(value, (i, c))
                 else:

@@ -71,14 +71,20 @@ class Sample(unittest.TestCase):
 
     def test_runs_and_summarises(self):
         self.assertEqual(self.code, 0, self.err)
+        # The engine is attached on bar 50: 5950 bars of 4 ticks.
         self.assertIn("replay: 6000 bars from 2022.01.03 00:00 to 2022.12.16 23:00, 4 ticks per bar "
-                      "(24000 ticks)", self.out)
-        self.assertIn("engine calls: mode 0 24000, mode 1 48000, mode 2 48000, mode 3 ", self.out)
-        self.assertIn("short history (status 5001): 29 bars at the start", self.out)
-        # breakoutBars = 48: the channel has all its bars from the 49th bar on.
-        self.assertIn("warm-up: 48 bars before the first order could open; orders wait for status "
-                      "0, the 48 completed bars that the channel and the exit method scan, the "
-                      "breakout levels and the levels of RSI line 0\n", self.out)
+                      "(23800 ticks)", self.out)
+        self.assertIn("engine calls: mode 0 23800, mode 1 47600, mode 2 47600, mode 3 ", self.out)
+        # line1Period = 50 asks for the most bars: 51 on the chart at the attach.
+        self.assertIn("attach: the chart held 51 bars when the engine was attached (bar 50, "
+                      "2022.01.05 02:00; the rows before it hold the lines that call computed): "
+                      "every line computed from the oldest bar (line1Period = 50 needs 51)\n",
+                      self.out)
+        self.assertNotIn("short history", self.out)  # 51 bars: status 0 from the attach on
+        self.assertIn("warm-up: 50 bars before the first order could open; orders wait for status "
+                      "0, a chart of the 51 bars that the levels need (line1Period = 50: its "
+                      "period and the forming bar), the breakout levels and the levels of RSI "
+                      "line 0\n", self.out)
         self.assertIn("closed orders, in points: net ", self.out)
         self.assertIn("policy: the sample expert advisor's trading (the trade planner with its "
                       "default inputs): at most 1 position and 1 pending limit order per side",
@@ -101,8 +107,9 @@ class Sample(unittest.TestCase):
         rows = read_csv(self.csv)
         self.assertEqual(len(rows), 6000)
         self.assertEqual(rows[0]["time"], "2022.01.03 00:00")
-        self.assertEqual(rows[0]["status"], "5001")
-        self.assertEqual(rows[29]["status"], "0")
+        # No call on the bars before the attach: no status; the attach call's status on bar 50.
+        self.assertEqual({r["status"] for r in rows[:50]}, {""})
+        self.assertEqual({r["status"] for r in rows[50:]}, {"0"})
         last = rows[-1]
         # With the sample settings every level is there on the last bar, in a sound order.
         for name in ("band0Lower", "band0Upper", "band1Lower", "band1Upper", "rsi0Lower",
@@ -117,8 +124,75 @@ class Sample(unittest.TestCase):
         self.assertTrue(any(r["buySignal"] == "1" for r in rows))
         self.assertTrue(any(r["sellSignal"] == "1" for r in rows))
         self.assertTrue(any(r["exits"] for r in rows))
-        # No order is open before the end of the warm-up (48 bars).
-        self.assertFalse(any(r["exits"] for r in rows[:49]))
+        # No order is open before the end of the warm-up (50 bars).
+        self.assertFalse(any(r["exits"] for r in rows[:51]))
+        # A pending cell holds a price (the engine's rule: within half and twice the close) or
+        # nothing.
+        for r in rows:
+            for name in ("pendingBuy", "pendingSell"):
+                if r[name]:
+                    self.assertTrue(float(r["close"]) / 2 < float(r[name]) < float(r["close"]) * 2)
+
+    def test_rows_before_the_attach_hold_the_lines_of_the_attach_call(self):
+        rows = read_csv(self.csv)
+        lines = ("line0", "line1", "rsi0", "rsi1")
+        for i, r in enumerate(rows[:50]):
+            # Levels, pending prices, signals and orders come from calls on the bar: none.
+            self.assertEqual([c for c in r if c not in lines + ("time", "open", "high", "low",
+                                                                 "close", "status", "buySignal",
+                                                                 "sellSignal", "exits")
+                              and r[c]], [], i)
+            self.assertEqual((r["buySignal"], r["sellSignal"], r["exits"]), ("0", "0", ""), i)
+            # Line 0 (exponential, 20 bars of the close) from the oldest bar: near the close.
+            self.assertLess(abs(float(r["line0"]) - float(r["close"])), 0.01, i)
+        # Line 1 (simple, 50 bars) has a value from the 50th bar on, the RSI lines (14 and 21
+        # bars) from their period's bar on: the values of that call at the bars' shifts.
+        self.assertEqual([i for i, r in enumerate(rows[:50]) if r["line1"]], [49])
+        self.assertEqual(rows[14]["rsi0"] != "", True)
+        self.assertEqual([i for i, r in enumerate(rows[:50]) if r["rsi1"]], list(range(21, 50)))
+        # Bar 20: close 1.13285.
+        self.assertEqual(rows[20]["close"], "1.13285")
+        self.assertLess(abs(float(rows[20]["line0"]) - 1.13285), 0.001)
+
+    def test_a_side_without_levels_has_no_pending_price(self):
+        # The offsets alone, no level: the engine answers -0.00002 and 0.00002, no price.
+        settings = os.path.join(self.dir, "offsets.settings")
+        with open(settings, "w") as f:
+            f.write("pointSize = 0.00001\nbuyLimitOffset = 2\nsellLimitOffset = 2\n")
+        path = os.path.join(self.dir, "offsets.csv")
+        code, _, err = run("--history", os.path.join(SAMPLES, "eurusd_h1.csv"), "--settings",
+                           settings, "--quiet", "--out", path, "--precision", "full",
+                           "--chart", os.path.join(self.dir, "offsets.svg"))
+        self.assertEqual(code, 0, err)
+        rows = read_csv(path)
+        self.assertEqual(len(rows), 6000)
+        self.assertEqual({(r["pendingBuy"], r["pendingSell"]) for r in rows}, {("", "")})
+
+    def test_a_chart_grown_from_one_bar_shows_lines_going_on_from_their_marker(self):
+        path = os.path.join(self.dir, "grown.csv")
+        code, out, err = run(
+            "--history", os.path.join(SAMPLES, "eurusd_h1.csv"),
+            "--settings", os.path.join(SAMPLES, "eurusd_h1.settings"), "--quiet",
+            "--out", path, "--chart", os.path.join(self.dir, "grown.svg"), "--attach-bars", "1")
+        self.assertEqual(code, 0, err)
+        self.assertIn("replay: 6000 bars from 2022.01.03 00:00 to 2022.12.16 23:00, 4 ticks per bar "
+                      "(24000 ticks)", out)
+        self.assertIn("attach: the chart held 1 bar when the engine was attached (bar 0, "
+                      "2022.01.03 00:00): fewer than the 51 that line1Period = 50 needs: a line is "
+                      "computed once the chart passes its period, from there on, not from the "
+                      "oldest bar\n", out)
+        self.assertIn("short history (status 5001): 29 bars at the start", out)
+        grown = read_csv(path)
+        rows = read_csv(self.csv)
+        # Line 0 goes on from where the chart passed its period (bar 20), from a line of zeros:
+        # far below the price; the attached run's line is at the price.
+        self.assertLess(float(grown[20]["line0"]), 0.5)
+        self.assertEqual(grown[20]["pendingSell"], "")  # no price: not the engine's 0.29540
+        # The lines forget their start: the same table from bar 191 on.
+        levels = [c for c in rows[0] if c != "exits"]
+        self.assertNotEqual([grown[190][c] for c in levels], [rows[190][c] for c in levels])
+        for i in range(191, 6000):
+            self.assertEqual([grown[i][c] for c in levels], [rows[i][c] for c in levels], i)
 
     def test_trade_list_adds_up_to_the_summary(self):
         trades = read_csv(self.trades)
@@ -221,7 +295,7 @@ class TerminalChart(unittest.TestCase):
         for name, options in [("whole", []), ("cap51", ["--max-bars", "51"]),
                               ("cap500", ["--max-bars", "500"]),
                               ("backfill", ["--backfill", "2000:1000"]),
-                              ("late", ["--backfill", "3000:0"]),
+                              ("late", ["--backfill", "3000:0", "--attach-bars", "1"]),
                               ("capped_backfill", ["--backfill", "2000:1000", "--max-bars", "600"])]:
             table = os.path.join(cls.dir, name + ".csv")
             trades = os.path.join(cls.dir, name + "_trades.csv")
@@ -256,7 +330,7 @@ class TerminalChart(unittest.TestCase):
             self.assertEqual(self.read(trades), self.read(whole_trades), name)
             self.assertIn("terminal chart: the newest %d bars at most (Max bars in chart); the "
                           "engine was given %d at most\n" % (cap, cap), out)
-            self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+            self.assertIn("engine restarts: 0 (the history was loaded once, at the attach)\n",
                           out)
             # The rest of the summary is that of the whole history.
             self.assertEqual([l for l in out.splitlines() if not l.startswith(
@@ -278,8 +352,8 @@ class TerminalChart(unittest.TestCase):
         self.assertEqual(len(rows), 4000)
         self.assertEqual(rows[0]["time"], whole[2000]["time"])
         levels = [name for name in rows[0] if name not in ("exits",)]
-        # From the restart on: the table of a run that started there with the whole history
-        # (the open orders differ, and with them the exits).
+        # From the restart on: the table of a run that was attached there to a chart of the whole
+        # history (the open orders differ, and with them the exits).
         self.assertEqual(len(late), 3000)
         for i in range(3000):
             self.assertEqual([rows[1000 + i][c] for c in levels], [late[i][c] for c in levels], i)
@@ -301,7 +375,7 @@ class TerminalChart(unittest.TestCase):
     def test_a_full_capped_chart_does_not_see_the_older_bars(self):
         out, _, _ = self.result("capped_backfill")
         self.assertIn("terminal chart: the newest 600 bars at most", out)
-        self.assertIn("engine restarts: 0 (the history was loaded once, on the first tick)\n",
+        self.assertIn("engine restarts: 0 (the history was loaded once, at the attach)\n",
                       out)
 
     def test_bad_chart_options(self):
@@ -314,6 +388,10 @@ class TerminalChart(unittest.TestCase):
              "completed bar, and the forming bar); on a shorter chart the engine's levels are not "
              "those of the whole history\n"),
             (["--max-bars", "0"], 2, "--max-bars needs a whole number from 1, not '0'"),
+            (["--attach-bars", "0"], 2, "--attach-bars needs a whole number from 1, not '0'"),
+            (["--attach-bars", "6001"], 1,
+             "valdrem_replay: error: --attach-bars 6001: the run has 6000 bars to put on the "
+             "chart\n"),
             (["--backfill", "3000"], 2, "--backfill takes N:M (the oldest N bars loaded on bar M "
                                         "of the run), not '3000'"),
             (["--backfill", "0:5"], 2, "--backfill N needs a whole number from 1, not '0'"),
@@ -415,6 +493,20 @@ class BadInput(unittest.TestCase):
         self.assertIn("settings: 2 warnings on stderr; the run went on\n", out)
         self.assertIn("replay: 24 bars", out)
 
+    def test_a_point_size_that_does_not_fit_the_history_is_warned(self):
+        # EURUSD's settings on a USDJPY history quoted to 3 decimals.
+        history = self.write("usdjpy.csv", "".join(
+            "2023.01.02,%02d:00,130.%03d,130.900,130.001,130.%03d,10\n" % (h, 100 + h, 200 + h)
+            for h in range(24)))
+        code, out, err = self.run_with(history, self.settings)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), [
+            "valdrem_replay: %s:1: column 13: warning: pointSize = 0.00001: every price of the "
+            "history is a multiple of 100 points (the history has quotes of 3 decimals): the "
+            "settings' distances are far smaller than meant; pointSize = 0.001 fits the history; "
+            "the run goes on" % self.settings])
+        self.assertIn("settings: 1 warning on stderr; the run went on\n", out)
+
     def test_utf16_files_are_read(self):
         history = self.write("u16.csv", "Date,Time,Open,High,Low,Close,Volume\r\n"
                              + open(self.history).read().replace("\n", "\r\n"), "utf-16")
@@ -439,7 +531,9 @@ class BadInput(unittest.TestCase):
     def test_short_and_flat_histories_run(self):
         code, out, err = self.run_with(self.history, self.settings)
         self.assertEqual(code, 0, err)
-        self.assertIn("short history (status 5001): 24 bars", out)
+        # Line 1's period of 0 is 8: the engine attached on bar 8, the 16 bars from it short.
+        self.assertIn("attach: the chart held 9 bars", out)
+        self.assertIn("short history (status 5001): 16 bars", out)
         flat = self.write("flat.csv", "1672617600,1.07,1.07,1.07,1.07,0\n"
                                       "1672621200,1.07,1.07,1.07,1.07,0\n")
         code, out, err = self.run_with(flat, self.settings)
@@ -449,6 +543,64 @@ class BadInput(unittest.TestCase):
         ET.fromstring(chart)
         self.assertNotIn("nan", chart)
         self.assertNotIn("inf", chart)
+
+
+class NamesOutsideTheCodePage(unittest.TestCase):
+    """Files in a folder whose name no ANSI code page of Western Windows holds: the program reads
+    them, writes every output there and names them whole in its messages."""
+
+    FOLDER = "Трейдер"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="valdrem_replay_")
+        self.folder = os.path.join(self.dir, self.FOLDER)
+        os.mkdir(self.folder)
+        for name in ("eurusd_h1.csv", "eurusd_h1.settings"):
+            shutil.copyfile(os.path.join(SAMPLES, name), os.path.join(self.folder, name))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_utf8(self, *args):
+        # Wine takes the Unix command line and file names in the locale's encoding.
+        result = subprocess.run(RUNNER + [PROGRAM] + list(args), capture_output=True, timeout=600,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        decode = lambda b: b.decode("utf-8").replace("\r\n", "\n")
+        return result.returncode, decode(result.stdout), decode(result.stderr)
+
+    def test_reads_writes_and_names_the_files(self):
+        at = lambda name: os.path.join(self.folder, name)
+        outputs = {"--out": at("таблица.csv"), "--chart": at("график.svg"),
+                   "--html": at("график.html"), "--trades": at("сделки.csv")}
+        args = ["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"), "--quiet"]
+        for option, path in outputs.items():
+            args += [option, path]
+        code, out, err = self.run_utf8(*args)
+        self.assertEqual(code, 0, err)
+        self.assertIn("replay: 6000 bars", out)
+        for option, path in outputs.items():
+            self.assertTrue(os.path.getsize(path) > 1000, option + " " + path)
+            self.assertIn(path, out, option)
+        self.assertEqual(len(read_csv(outputs["--out"])), 6000)
+        with open(outputs["--html"], encoding="utf-8") as f:
+            self.assertIn("eurusd_h1.csv", f.read())  # the default title: the history's name
+
+        # Messages name the file whole: a missing one, one that cannot be written, a bad line.
+        with open(at("плохие.settings"), "w", encoding="utf-8") as f:
+            f.write("pointSize = 0.00001\nline0Period = twenty\n")
+        cases = [
+            (["--history", at("нет.csv"), "--settings", at("eurusd_h1.settings")],
+             at("нет.csv") + ": cannot open the file"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("плохие.settings")],
+             at("плохие.settings") + ":2: column 15: 'twenty' is not a whole number"),
+            (["--history", at("eurusd_h1.csv"), "--settings", at("eurusd_h1.settings"),
+              "--out", os.path.join(self.folder, "нет", "x.csv")],
+             os.path.join(self.folder, "нет", "x.csv") + ": cannot write the file"),
+        ]
+        for args, message in cases:
+            code, _, err = self.run_utf8(*(args + ["--quiet", "--chart", at("x.svg")]))
+            self.assertEqual(code, 1, message)
+            self.assertIn(message, err)
 
 
 class SettingNames(unittest.TestCase):

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "bar_history.h"
+#include "caller/caller_blocks.h"
 #include "caller_settings.h"
 #include "engine/layout.h"
+#include "engine/level_table.h"
 #include "replay_error.h"
 #include "settings.h"
 #include "settings_text.h"
@@ -281,6 +283,145 @@ TEST(ReplaySmallestChart, NamesWhatNeedsTheBarsAndOneBarLessDiffers) {
   }
 }
 
+// An expert advisor attached to a terminal's chart that holds the first `attachBars` bars of the
+// history, driving dllMF itself: its first mode-0 call sees the whole chart, the forming bar at its
+// first tick; then, tick by tick as the chart grows, mode 0, mode 1 and mode 2 for both sides. The
+// rows of the bars before the attach hold the lines and RSI lines of the first call at their
+// shifts; the others the levels of each bar's last tick, a pending answer that is no price as 0.0.
+std::vector<Replay::BarRecord> TerminalStart(const std::vector<RateInfo>& history,
+                                             const Replay::Settings& settings, int attachBars,
+                                             int ticksPerBar) {
+  BlockStorage storage;
+  std::copy(settings.block.begin(), settings.block.end(), storage.settings.begin());
+  std::copy(settings.symbolInts.begin(), settings.symbolInts.end(), storage.symbolInts.begin());
+  std::copy(settings.symbolReals.begin(), settings.symbolReals.end(), storage.symbolReals.begin());
+  const CallerBlocks& blocks = storage.Blocks();
+  std::vector<Replay::BarRecord> rows(history.size());
+  std::vector<RateInfo> chart(history.begin(), history.begin() + attachBars);
+  bool attached = false;
+  for (int bar = attachBars - 1; bar < static_cast<int>(history.size()); ++bar) {
+    if (bar >= attachBars) chart.push_back(history[static_cast<std::size_t>(bar)]);
+    const int count = static_cast<int>(chart.size());
+    Replay::BarRecord& row = rows[static_cast<std::size_t>(bar)];
+    for (const Replay::Tick& tick :
+         Replay::Ticks(history[static_cast<std::size_t>(bar)], ticksPerBar)) {
+      chart.back().low = tick.low;
+      chart.back().high = tick.high;
+      chart.back().close = tick.price;
+      storage.symbolReals[SymbolReals::kCurrentPrice] = tick.price;
+      Invoke(blocks, Mode::kUpdate, chart.data(), count);
+      if (!attached) {  // the first call: the bars before it take its lines at their shifts
+        attached = true;
+        for (int i = 0; i < bar; ++i) rows[static_cast<std::size_t>(i)].attached = false;
+        for (int shift = 1; shift <= bar && shift < Layout::kLineLength; ++shift) {
+          Replay::BarRecord& before = rows[static_cast<std::size_t>(bar - shift)];
+          before.levels[Column::kLine0] = storage.lineBuffers[shift];
+          before.levels[Column::kLine1] = storage.lineBuffers[Layout::kLineLength + shift];
+          before.levels[Column::kRsi0] = storage.rsiBuffers[shift];
+          before.levels[Column::kRsi1] = storage.rsiBuffers[Layout::kLineLength + shift];
+        }
+      }
+      row.buySignal |=
+          Invoke(blocks, Mode::kEntrySignal, chart.data(), count, {0, OrderType::kBuy, 0}) == 1.0;
+      row.sellSignal |=
+          Invoke(blocks, Mode::kEntrySignal, chart.data(), count, {0, OrderType::kSell, 0}) == 1.0;
+      row.levels[Column::kPendingBuy] =
+          Invoke(blocks, Mode::kPendingPrice, chart.data(), count, {0, OrderType::kBuy, 0});
+      row.levels[Column::kPendingSell] =
+          Invoke(blocks, Mode::kPendingPrice, chart.data(), count, {0, OrderType::kSell, 0});
+    }
+    RecordLevels(row.levels.data(), storage.settings[0], storage.lineBuffers.data(),
+                 storage.rsiBuffers.data(), storage.bandLevels.data(), storage.rsiLevels.data(),
+                 storage.limitLevels.data(), storage.breakoutLevels.data());
+    for (const int c : {Column::kPendingBuy, Column::kPendingSell}) {
+      if (!IsPrice(row.Level(c), history[static_cast<std::size_t>(bar)].close)) {
+        row.levels[static_cast<std::size_t>(c)] = 0.0;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].bar = history[i];
+  return rows;
+}
+
+class ReplayAttach : public ::testing::TestWithParam<int> {};
+
+// The replay's attach against an expert advisor's start on a terminal's chart: every column of
+// every row the same bits, for the default attach (the 51 bars of line 1's period), a chart grown
+// from one bar and a chart of 400 bars, for each averaging method.
+TEST_P(ReplayAttach, IsAnExpertAdvisorsStartOnALoadedChart) {
+  const int method = GetParam();
+  const auto history = Walk(700, 31 + static_cast<unsigned>(method));
+  const auto settings = SettingsFor(method);
+  for (const int attach : {0, 1, 400}) {
+    SCOPED_TRACE("attach " + std::to_string(attach));
+    Replay::ReplayOptions options;
+    options.attachBars = attach;
+    options.ticksPerBar = 3;
+    const auto replayed = Replay::Run(history, settings, options);
+    const int bars = attach == 0 ? 51 : attach;
+    EXPECT_EQ(replayed.attachBar, bars - 1);
+    EXPECT_EQ(replayed.attachChart, bars);
+    const auto terminal = TerminalStart(history, settings, bars, options.ticksPerBar);
+    ASSERT_EQ(replayed.bars.size(), terminal.size());
+    int unequal = 0;
+    for (std::size_t i = 0; i < terminal.size(); ++i) {
+      const Replay::BarRecord& r = replayed.bars[i];
+      EXPECT_EQ(r.attached, terminal[i].attached) << i;
+      const std::string column = FirstDifference(r, terminal[i], false);
+      if (!column.empty() && unequal++ < 3) ADD_FAILURE() << "bar " << i << ": " << column;
+    }
+    EXPECT_EQ(unequal, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethod, ReplayAttach, kMethods, MethodName);
+
+// Line 0 exponential over 20 bars: attached to the 51 bars of the chart, its value on bar 20 is
+// near the price, computed from the oldest bar; on a chart grown from one bar the engine notes the
+// line as processed while the chart is not longer than its period, and from bar 20 on it goes on
+// from the zeros it holds, far below the price for some 100 bars.
+TEST(ReplayAttach, EveryLineStartsFromTheOldestBar) {
+  const auto history = Walk(400, 41);
+  const auto settings = SettingsFor(Method::kExponential);
+  const Replay::LineNeed need = Replay::AttachNeed(settings);
+  EXPECT_EQ(need.bars, 51);
+  EXPECT_EQ(need.what, "line1Period = 50");
+  Replay::ReplayOptions grown;
+  grown.attachBars = 1;
+  const auto attached = Replay::Run(history, settings, Replay::ReplayOptions{});
+  const auto growing = Replay::Run(history, settings, grown);
+  const double close = history[20].close;
+  EXPECT_LT(std::fabs(attached.bars[20].Level(Column::kLine0) - close), 0.01);
+  EXPECT_LT(growing.bars[20].Level(Column::kLine0), close / 2);
+  // The bars the lines need: each line that is on, RSI lines with a threshold, a line no longer
+  // than the history (on a history of 600 bars here).
+  const struct {
+    std::string changes;
+    int bars;
+    std::string what;
+  } cases[] = {
+      {"line1Period = 0\nrsi1Period = 0\n", 21, "line0Period = 20"},  // line 1's 0 is 8
+      {"line0Period = 0\nline1Period = 0\nrsi0Period = 0\nrsi1Period = 0\n", 9, "line1Period = 8"},
+      {"rsi1Period = 70\n", 71, "rsi1Period = 70"},
+      {"rsi1Period = 70\nrsi1Threshold = 0\n", 51, "line1Period = 50"},  // RSI line 1 is off
+      {"line0Period = -5\nline1Period = 3\nrsi0Period = 0\nrsi1Period = 0\n", 4, "line1Period = 3"},
+      {"line0Period = 600\n", 51, "line1Period = 50"},  // never computed on 600 bars
+      {"line0Period = 599\n", 600, "line0Period = 599"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changes);
+    const Replay::LineNeed n = Replay::AttachNeed(SettingsFor(Method::kSimple, c.changes), 600);
+    EXPECT_EQ(n.bars, c.bars);
+    EXPECT_EQ(n.what, c.what);
+  }
+  // A period beyond the history neither holds back the attach nor the orders.
+  const auto longLine = Replay::Run(history, SettingsFor(Method::kSimple, "line0Period = 400\n"),
+                                    Replay::ReplayOptions{});
+  EXPECT_EQ(longLine.attachBar, 50);
+  EXPECT_EQ(longLine.warmUpBars, 50);
+  EXPECT_FALSE(longLine.trades.empty());
+}
+
 class ReplayBackfill : public ::testing::TestWithParam<int> {};
 
 // The chart starts without the oldest 100 bars; they appear on the run's bar 150 (the history's
@@ -294,25 +435,28 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   constexpr int kMissing = 100, kAfter = 150, kRestart = kMissing + kAfter;
   const auto history = Walk(2000, 23 + static_cast<unsigned>(method));
   const auto settings = SettingsFor(method);
-  const auto run = [&](int missing, int after, Sync::Follower<RateInfo>::Function sync) {
+  const auto run = [&](int missing, int after, Sync::Follower<RateInfo>::Function sync,
+                       int attachBars = 0) {
     Replay::ReplayOptions options;
     options.backfillBars = missing;
     options.backfillAfter = after;
     options.sync = sync;
+    options.attachBars = attachBars;
     return Replay::Run(history, settings, options);
   };
   const auto backfilled = run(kMissing, kAfter, nullptr);
   ASSERT_EQ(backfilled.bars.size(), history.size() - kMissing);
   EXPECT_EQ(+backfilled.bars[0].bar.time, +history[kMissing].time);
   ASSERT_EQ(backfilled.loads.size(), 2u);
-  EXPECT_EQ(backfilled.loads[0].bar, 0);
-  EXPECT_EQ(backfilled.loads[0].chartBars, 1);
+  // Attached to the 51 bars that line 1's period needs.
+  EXPECT_EQ(backfilled.loads[0].bar, 50);
+  EXPECT_EQ(backfilled.loads[0].chartBars, 51);
   EXPECT_EQ(backfilled.loads[1].bar, kAfter);
   EXPECT_EQ(backfilled.loads[1].tick, 0);
   EXPECT_EQ(backfilled.loads[1].chartBars, kRestart + 1);
 
-  // A run that started on the restart's bar with the whole history before it.
-  const auto late = run(kRestart, 0, nullptr);
+  // A run attached on the restart's bar to a chart of the whole history before it.
+  const auto late = run(kRestart, 0, nullptr, 1);
   ASSERT_EQ(late.loads.size(), 1u);
   const Comparison sinceRestart = Compare(backfilled, late, kAfter, -kAfter, false);
   EXPECT_EQ(sinceRestart.rows, static_cast<int>(history.size()) - kRestart);
@@ -327,6 +471,7 @@ TEST_P(ReplayBackfill, RestartsTheEngineAndTheLevelsRecover) {
   EXPECT_LT(recovered.largestDifference, 1e-8);
 
   const auto byCount = run(kMissing, kAfter, &CountOnlySync);
+  ASSERT_EQ(byCount.attachBar, 50);
   const Comparison old = Compare(byCount, late, kAfter, -kAfter, false);
   EXPECT_GT(old.unequal, 0);
   std::printf(

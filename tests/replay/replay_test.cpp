@@ -91,67 +91,6 @@ TEST(ReplayHistory, ReadsBothFormatsOldestFirst) {
   EXPECT_EQ(Replay::FormatTime(+unix[1].time), "2023.01.02 01:00");
 }
 
-TEST(ReplayHistory, NamesLineAndColumnOfBadInput) {
-  const std::string good = "2023.01.02,00:00,1.07000,1.07100,1.06900,1.07050,1234\n";
-  const struct {
-    std::string rows;
-    std::string message;
-  } cases[] = {
-      {good + "2023.01.02,01:00,1.07,abc,1.06,1.07,1\n",
-       "bars.csv:2: column 4: the high 'abc' is not a number"},
-      {good + "2023.01.02,01:00,1.07,1.08,1.06,1.07\n",
-       "bars.csv:2: read as a History Center row (a date in the first column): expected 7 columns "
-       "(date, time, open, high, low, close, volume), found 6"},
-      {"2023.13.02,00:00,1.07,1.08,1.06,1.07,1\n",
-       "bars.csv:1: column 1: '2023.13.02' is not a date"},
-      {"2023.02.29,00:00,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 1:"},
-      {"2023.01.02,24:00,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 2: '24:00' is not a time"},
-      {"2023.01.02,0x:00,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 2: '0x:00' is not a time"},
-      {"2023.01.02,00:00,1.07,1.06,1.08,1.07,1\n",
-       "bars.csv:1: column 4: the high is below the low"},
-      {"2023.01.02,00:00,1.07,1.08,1.06,1.09,1\n", "bars.csv:1: column 6: the close is outside"},
-      {"2023.01.02,00:00,1.05,1.08,1.06,1.07,1\n", "bars.csv:1: column 3: the open is outside"},
-      {"2023.01.02,00:00,0,1.08,0,0,1\n", "bars.csv:1: column 3: the open must be above 0"},
-      {"2023.01.02,00:00,1.07,1.08,1.06,1.07,-1\n", "bars.csv:1: column 7: the volume is negative"},
-      {"2023.01.02,00:00,1.07,1.08,1.06,1.07,\n", "bars.csv:1: column 7: the volume is missing"},
-      {"16726x7600,1.07,1.08,1.06,1.07,1\n", "bars.csv:1: column 1: '16726x7600' is not a time"},
-      {good + "\n# gap\n2023.01.01,23:00,1.07,1.08,1.06,1.07,1\n",
-       "bars.csv:4: column 1: the history is out of order: 2023.01.01 23:00 is not after "
-       "2023.01.02 00:00 (line 1)"},
-      {good + good, "bars.csv:2: column 1: the history is out of order"},
-      {"# nothing\n", "bars.csv: no bars"},
-      // The form a row was read as, and what its columns are.
-      {"1672617600,00:00,1.07,1.08,1.06,1.07,1\n",
-       "bars.csv:1: read as a Unix-time row (no date in the first column): expected 6 columns "
-       "(unix time, open, high, low, close, volume), found 7"},
-      {"1672617600,1.07,1.08\n", "bars.csv:1: read as a Unix-time row"},
-      // Other separators: a hint.
-      {"2023.01.02\t00:00\t1.07\t1.08\t1.06\t1.07\t1\n",
-       "bars.csv:1: read as a History Center row (a date in the first column): expected 7 columns "
-       "(date, time, open, high, low, close, volume), found 1 (the line holds tabs: the columns "
-       "must be separated by commas)"},
-      {"2023.01.02;00:00;1,07;1,08;1,06;1,07;1\n",
-       "bars.csv:1: read as a History Center row (a date in the first column): expected 7 columns "
-       "(date, time, open, high, low, close, volume), found 5 (the line holds semicolons: the "
-       "columns must be separated by commas, with a point as the decimal mark)"},
-      {"2023.01.02,00:00,1.07,1.08,1.06,1.07;,1\n",
-       "bars.csv:1: column 6: the close '1.07;' is not a number (the line holds semicolons"},
-      // UTF-16 without a byte-order mark, and with one but cut short.
-      {std::string("1\0006\0007\0002\000\n", 9),
-       "bars.csv:1: the line holds NUL bytes: the file "
-       "looks like UTF-16 text without a byte-order mark"},
-      {Utf16(good + "2023.01.02,01:00,1.07,x,1.06,1.07,1\n", true),
-       "bars.csv:2: column 4: the high 'x' is not a number"},
-      {Utf16("1672617600,1.07,1.08,1.06,1.07,1\n", false) + "1",
-       "bars.csv: the file starts with a UTF-16 byte-order mark but ends in the middle of a "
-       "character"},
-  };
-  for (const auto& c : cases) {
-    const std::string message = ErrorOf([&] { History(c.rows); });
-    EXPECT_EQ(message.rfind(c.message, 0), 0u) << "rows:\n" << c.rows << "message: " << message;
-  }
-}
-
 TEST(ReplayReaders, ReadUtf16FilesWithTheirByteOrderMark) {
   const std::string history =
       "Date,Time,Open,High,Low,Close,Volume\r\n"
@@ -228,220 +167,27 @@ TEST(ReplaySettings, EveryNameMapsToADistinctPlace) {
   }
 }
 
-TEST(ReplaySettings, NamesLineAndColumnOfBadInput) {
-  const std::string point = "pointSize = 0.00001\n";
-  const struct {
-    std::string text;
-    std::string message;
-  } cases[] = {
-      {point + "line0period = 20\n",
-       "my.settings:2: column 1: unknown setting 'line0period' (did you mean line0Period?)"},
-      {point + "  colour = 3\n", "my.settings:2: column 3: unknown setting 'colour'\n"},
-      {point + "line0Period 20\n", "my.settings:2: column 1: expected `name = value`"},
-      {point + "line0Period = 2.5\n", "my.settings:2: column 15: '2.5' is not a whole number"},
-      {point + "line0Period = 3000000000\n",
-       "my.settings:2: column 15: '3000000000' does not fit in a 32-bit int"},
-      {point + "line0Period =\n", "my.settings:2: column 13: the value of line0Period is missing"},
-      {point + "line0Period = 20\nline0Period = 21\n",
-       "my.settings:3: column 1: line0Period is set twice (first on line 2)"},
-      {point + "methodBars = 5\n", "my.settings:2: column 1: methodBars is indexed by the exit"},
-      {point + "methodBars[12] = 5\n",
-       "my.settings:2: column 12: the method number must be 0 to 11"},
-      {point + "methodBars[x] = 5\n", "my.settings:2: column 11: expected a method number"},
-      {point + "line0Period[2] = 5\n", "my.settings:2: column 12: line0Period takes no method"},
-      {point + "status = 1\n", "my.settings:2: column 1: status is not a setting"},
-      {point + "currentPrice = 1.1\n", "my.settings:2: column 1: currentPrice is not a setting"},
-      {"pointSize = -1\n", "my.settings:1: column 13: pointSize must be above 0"},
-      {"pointSize = abc\n", "my.settings:1: column 13: 'abc' is not a number"},
-      {"line0Period = 20\n", "my.settings: pointSize is not set"},
-      // A symbol setting that makes a run meaningless.
-      {"pointSize = 0\n", "my.settings:1: column 13: pointSize must be above 0"},
-      {"pointSize = inf\n", "my.settings:1: column 13: 'inf' is not a number"},
-      {"pointSize = 1e-300\n",
-       "my.settings:1: column 13: pointSize = 1e-300 is no price step of a quoted symbol: it must "
-       "lie between 1e-10 and 10000"},
-      {"pointSize = 1e5\n", "my.settings:1: column 13: pointSize = 1e5 is no price step"},
-      {point + "distanceScale = 0\n",
-       "my.settings:2: column 17: distanceScale must be 1 or more: it is the number of points in "
-       "one distance unit, and 0 would turn every distance of the settings into 0 points"},
-      {point + "distanceScale = -10\n",
-       "my.settings:2: column 17: distanceScale must be 1 or "
-       "more"},
-      {point + "line0Period = 20;\n",
-       "my.settings:2: column 15: '20;' is not a whole number (';' starts no comment here: "
-       "comments start with '#')"},
-  };
-  for (const auto& c : cases) {
-    const std::string message = ErrorOf([&] { SettingsFrom(c.text); });
-    EXPECT_EQ((message + "\n").rfind(c.message, 0), 0u) << c.text << "message: " << message;
-  }
-}
-
-// Values the engine takes but that select nothing or cannot be meant: each is reported at its
-// line and value with what the engine does with it.
-TEST(ReplaySettings, WarnsAboutValuesThatSelectNothing) {
-  const std::string point = "pointSize = 0.00001\n";
-  const struct {
-    std::string text;
-    int line;
-    int column;
-    std::string what;
-  } cases[] = {
-      {point + "line0Method = 7\n", 2, 15,
-       "line0Method = 7: no averaging method has code 7: line 0 stays as it is (no values, no "
-       "band levels)"},
-      {point + "line1Method = -1\n", 2, 15, "line1Method = -1: no averaging method has code -1"},
-      {point + "line0Price = 9\n", 2, 14,
-       "line0Price = 9: no applied price has code 9: every price that line 0 reads is 0.0, so it "
-       "has no values and no band levels"},
-      {point + "rsi1Price = 7\n", 2, 13,
-       "rsi1Price = 7: no applied price has code 7: every price that RSI line 1 reads is 0.0, so "
-       "its RSI stays 0 and it gives no price levels"},
-      {point + "rsi0Threshold = 150\n", 2, 17,
-       "rsi0Threshold = 150: the threshold must lie below 100: the price levels of RSI line 0 "
-       "solve for an RSI of 150 and -50, at or beyond the ends of the scale"},
-      {point + "rsi1Threshold = 100\n", 2, 17, "rsi1Threshold = 100: the threshold must lie"},
-      {point + "rsi1Threshold = -30\n", 2, 17,
-       "rsi1Threshold = -30: a negative threshold gives RSI line 1 no price levels, as 0 does"},
-      {point + "exitMethod = 20\n", 2, 14,
-       "exitMethod = 20: no exit method has code 20: the exit distance starts from the lower "
-       "bound, as with method 0"},
-      {point + "exitMethod = 12\n", 2, 14, "exitMethod = 12: no exit method has code 12"},
-      {point + "exitMethod = -1\n", 2, 14, "exitMethod = -1: no exit method has code -1"},
-      {point + "line0Period = -5\n", 2, 15,
-       "line0Period = -5: a negative period switches line 0 off, as 0 does"},
-      {point + "line1Period = -5\n", 2, 15,
-       "line1Period = -5: a negative period switches line 1 off (0 would give it the period 8)"},
-      {point + "rsi0Period = -14\n", 2, 14, "rsi0Period = -14: a negative period switches RSI"},
-      {point + "limitLowBars = -3\n", 2, 16,
-       "limitLowBars = -3: a negative bar count switches the lower limit level off, as 0 does"},
-      {point + "line0LowerDistance = -5\n", 2, 22,
-       "line0LowerDistance = -5: a negative distance switches the lower band of line 0 off, as 0 "
-       "does"},
-      {point + "exitMaxPoints = -10\n", 2, 17,
-       "exitMaxPoints = -10: a negative bound lets the exit distance fall below 0"},
-      {point + "holdA = 1\n", 2, 9,
-       "holdA = 1: mode 0 does none of its work: no line, band, channel or RSI level is ever "
-       "computed"},
-      {point + "exitAddExtra = 2\n", 2, 16, "exitAddExtra = 2: only 1 switches it on: 2 acts as 0"},
-      {point + "methodFixed[4] = 3\n", 2, 18, "methodFixed[4] = 3: only 1 switches it on"},
-      {point + "regimeFlag = 2\n", 2, 14, "regimeFlag = 2: only 1 switches it on: 2 acts as 0"},
-      {point + "ageLevels = 8\n", 2, 13, "ageLevels = 8: the age ladder has 5 levels: 8 acts as 5"},
-      {point + "regimeLevels = -1\n", 2, 16,
-       "regimeLevels = -1: a negative count switches the regime ladder off, as 0 does"},
-      {point + "ageMinutes2 = -5\n", 2, 15,
-       "ageMinutes2 = -5: a negative age is reached at once: age-ladder level 2 applies from the "
-       "start"},
-      {point + "regimeMinutes1 = 40000000\n", 2, 18,
-       "regimeMinutes1 = 40000000: 40000000 minutes are 2400000000 seconds, beyond a 32-bit "
-       "int: the engine's product wraps to -1894967296 seconds"},
-      {point + "ageDistance3 = -20\n", 2, 16,
-       "ageDistance3 = -20: a negative cap makes the exit distance negative once age-ladder "
-       "level 3 applies"},
-      {point + "methodPercent[3] = -50\n", 2, 20,
-       "methodPercent[3] = -50: a negative percent gives exit method 3 a negative base distance"},
-      {point + "methodBars[3] = -2\n", 2, 17,
-       "methodBars[3] = -2: a negative bar count: exit method 3 measures the last completed bar "
-       "alone"},
-      {point + "exitMinAdjust = -150\n", 2, 17,
-       "exitMinAdjust = -150: an adjustment below -100 percent turns the lower bound negative"},
-      {point + "spreadPoints = -3\n", 2, 16, "spreadPoints = -3: a negative spread"},
-      {point + "distanceScale = 10\nline0UpperDistance = 300000000\n", 3, 22,
-       "line0UpperDistance = 300000000: line0UpperDistance × distanceScale is 3000000000 points, "
-       "beyond a 32-bit int: the engine's product wraps to -1294967296 points"},
-      {"pointSize = 0.00002\n", 1, 13,
-       "pointSize = 0.00002: the terminal's points are powers of ten"},
-      // Settings that contradict each other.
-      {point + "exitMethod = 3\nmethodBars[3] = 24\n", 2, 14,
-       "exitMethod = 3: methodPercent[3] is 0 or not set: the method's base distance is 0, so "
-       "every exit distance is the lower bound"},
-      {point + "exitMethod = 8\nmethodPercent[8] = 50\n", 2, 14,
-       "exitMethod = 8: methodBars[8] is 0 or not set: the method measures the last completed "
-       "bar alone"},
-      {point + "exitMinPoints = 15\n", 2, 17,
-       "exitMinPoints = 15: the lower bound (15) is above the upper bound (0, exitMaxPoints not "
-       "set): the upper bound wins, so every exit distance is 0 points"},
-      {point + "distanceScale = 10\nexitMinPoints = 50\nexitMaxPoints = 40\nexitMaxAdjust = 10\n",
-       3, 17,
-       "exitMinPoints = 50: the lower bound (50) is above the upper bound (44): the upper bound "
-       "wins, so every exit distance is 440 points"},
-      {point + "breakoutBarsAlt = 20\n", 2, 19,
-       "breakoutBarsAlt = 20: never used: the alternate channel needs regimeFlag = 1"},
-  };
-  for (const auto& c : cases) {
-    const auto warnings = Replay::CheckSettings(SettingsFrom(c.text));
-    ASSERT_EQ(warnings.size(), 1u) << c.text;
-    EXPECT_EQ(warnings[0].line, c.line) << c.text;
-    EXPECT_EQ(warnings[0].column, c.column) << c.text;
-    EXPECT_EQ(warnings[0].what.rfind(c.what, 0), 0u) << c.text << "what: " << warnings[0].what;
-  }
+// A warning as the tool prints it: the file, the line and the column of the value.
+TEST(ReplaySettings, WarningsNameTheirPlace) {
   EXPECT_EQ(Replay::FormatWarning("my.settings", {4, 15, "line0Method = 7: what it does"}),
             "my.settings:4: column 15: warning: line0Method = 7: what it does; the run goes on");
+  EXPECT_EQ(Replay::FormatWarning("my.settings", {0, 0, "what it does"}),
+            "my.settings: warning: what it does; the run goes on");
 }
 
-// Sound settings, and the values at the edges of what is meant, give no warning.
-TEST(ReplaySettings, NoWarningForSoundValues) {
-  const std::string edges =
-      "pointSize = 0.001\nline0Method = 3\nline1Method = 0\nline0Price = 6\nrsi0Price = 0\n"
-      "rsi0Threshold = 99\nrsi1Threshold = 0\nexitMethod = 11\nmethodPercent[11] = 30\n"
-      "methodBars[11] = 10\nageLevels = 5\nregimeLevels = 3\nexitMinAdjust = -100\n"
-      "limitOffset = -4\nbuyEntryPoints = -2\nregimeFlag = 1\nbreakoutBarsAlt = 20\n"
-      "methodFixed[2] = 1\nexitAddExtra = 1\nexitMaxPoints = 50\nexitMinPoints = 10\n";
-  EXPECT_TRUE(Replay::CheckSettings(SettingsFrom(edges)).empty());
-}
-
-// The settings against the history they are replayed over.
-TEST(ReplaySettings, WarnsAboutWhatTheHistoryNeverReaches) {
+// Warnings come in the order of the lines, whichever check found them.
+TEST(ReplaySettings, WarningsComeInTheOrderOfTheLines) {
   std::string rows;
   for (int i = 0; i < 40; ++i) {
-    rows += std::to_string(1672617600 + 3600 * i) + ",1.07,1.08,1.06,1.07,1\n";
+    rows += std::to_string(1672617600 + 3600 * i) + ",1.07001,1.08002,1.06003,1.07004,1\n";
   }
   const auto history = History(rows);
-  const auto check = [&](const std::string& text) {
-    return Replay::CheckSettings(SettingsFrom("pointSize = 0.00001\n" + text), &history);
-  };
-  const struct {
-    std::string text;
-    std::string what;  // "" for none
-  } cases[] = {
-      {"line0Period = 39\n", ""},
-      {"line0Period = 40\n",
-       "line0Period = 40: not shorter than the history (40 bars): line 0 is never computed"},
-      {"rsi1Period = 400\n",
-       "rsi1Period = 400: not shorter than the history (40 bars): RSI line "
-       "1 is never computed"},
-      {"limitHighBars = 39\n", ""},
-      {"limitHighBars = 40\n",
-       "limitHighBars = 40: more than the history's 39 completed bars: the engine takes all of "
-       "them"},
-      {"breakoutBars = 50\n",
-       "breakoutBars = 50: more than the history's 39 completed bars: the engine takes all of "
-       "them; orders wait for all the bars, so none opens"},
-      {"exitMethod = 2\nmethodPercent[2] = 50\nmethodBars[2] = 45\n",
-       "methodBars[2] = 45: more than the history's 39 completed bars: the engine takes all of "
-       "them; orders wait for all the bars, so none opens"},
-  };
-  for (const auto& c : cases) {
-    const auto warnings = check(c.text);
-    if (c.what.empty()) {
-      EXPECT_TRUE(warnings.empty()) << c.text << warnings.front().what;
-      continue;
-    }
-    ASSERT_EQ(warnings.size(), 1u) << c.text;
-    EXPECT_EQ(warnings[0].what, c.what);
-  }
-  // Warnings come in the order of the lines, whichever check found them.
-  const auto two = check("breakoutBars = 50\nline0Method = 9\n");
+  const auto two = Replay::CheckSettings(
+      SettingsFrom("pointSize = 0.00001\nbreakoutBars = 50\nline0Period = 20\nline0Method = 9\n"),
+      &history);
   ASSERT_EQ(two.size(), 2u);
-  EXPECT_LT(two[0].line, two[1].line);
-
-  // A pointSize that leaves a price of 1.08 a fraction of a point stops the run.
-  EXPECT_EQ(ErrorOf([&] { Replay::CheckSettings(SettingsFrom("pointSize = 5\n"), &history); }),
-            "my.settings:1: column 13: pointSize = 5 makes the history's highest price 1.08 worth "
-            "0.216 points: every distance of the settings dwarfs the prices, and no level means "
-            "anything (0.00001 for five-digit quotes)");
-  EXPECT_EQ(ErrorOf([&] { Replay::CheckSettings(SettingsFrom("pointSize = 0.1\n"), &history); }),
-            "");  // 10.8 points
+  EXPECT_EQ(two[0].line, 2);
+  EXPECT_EQ(two[1].line, 4);
 }
 
 TEST(ReplayTicks, WalkOpenLowHighCloseOnARisingBar) {
@@ -507,16 +253,25 @@ TEST(ReplayRun, RecordsEveryBarAndCallsEachModePerTick) {
                                   [&](std::size_t done) { lastProgress = done; });
   EXPECT_EQ(lastProgress, history.size());
   ASSERT_EQ(result.bars.size(), history.size());
-  EXPECT_EQ(result.ticks, 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kUpdate], 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kEntrySignal], 2 * 5 * 120);
-  EXPECT_EQ(result.callsByMode[Mode::kPendingPrice], 2 * 5 * 120);
-  EXPECT_EQ(result.shortHistoryBars, Status::kShortHistoryBars - 1);
+  // Line 1's 20 bars: the engine is attached on the first tick of bar 20, with 21 bars on the
+  // chart; the bars before it get no tick.
+  EXPECT_EQ(result.attachBar, 20);
+  EXPECT_EQ(result.attachChart, 21);
+  constexpr int kTicked = 120 - 20;
+  EXPECT_EQ(result.ticks, 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kUpdate], 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kEntrySignal], 2 * 5 * kTicked);
+  EXPECT_EQ(result.callsByMode[Mode::kPendingPrice], 2 * 5 * kTicked);
+  EXPECT_EQ(result.shortHistoryBars, Status::kShortHistoryBars - 1 - 20);
   for (std::size_t i = 0; i < result.bars.size(); ++i) {
     const auto& r = result.bars[i];
     EXPECT_EQ(+r.bar.time, +history[i].time);
     EXPECT_EQ(+r.bar.close, +history[i].close);
-    EXPECT_EQ(r.Status(), i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
+    EXPECT_EQ(r.attached, i >= 20) << i;
+    if (r.attached) {
+      EXPECT_EQ(r.Status(),
+                i + 1 < Status::kShortHistoryBars ? Status::kShortHistory : Status::kOk);
+    }
   }
 }
 
@@ -590,7 +345,8 @@ TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
       {"breakoutBars = 60\n", 60},          // 60 completed bars from the 61st
       {"methodBars[3] = 80\n", 80},
       {"methodBars[3] = 80\nmethodFixed[3] = 1\n", Status::kShortHistoryBars - 1},
-      {"rsi0Period = 45\n", 45},  // RSI line 0 has levels once the history is longer than 45
+      // RSI line 0 has levels once the history is longer than 45: the engine is attached there.
+      {"rsi0Period = 45\n", 45},
       {"rsi0Period = 45\nrsi0Threshold = 0\n", Status::kShortHistoryBars - 1},
       {"breakoutBars = 500\n", 400},  // never
   };
@@ -604,13 +360,13 @@ TEST(ReplayRun, OrdersWaitUntilTheEngineIsWarm) {
     for (const auto& t : result.trades) EXPECT_GE(t.openBar, c.warmUpBars) << t.id;
     if (c.warmUpBars < 400) {
       EXPECT_FALSE(result.trades.empty());
-      // Signals before the end of the warm-up open nothing.
+      // Signals on the bars between the attach and the end of the warm-up open nothing.
       bool early = false;
-      for (int i = 0; i < c.warmUpBars; ++i) {
+      for (int i = result.attachBar; i < c.warmUpBars; ++i) {
         early |= result.bars[static_cast<std::size_t>(i)].buySignal ||
                  result.bars[static_cast<std::size_t>(i)].sellSignal;
       }
-      EXPECT_TRUE(early);
+      EXPECT_EQ(early, c.warmUpBars > result.attachBar);
     } else {
       EXPECT_TRUE(result.trades.empty());
     }
@@ -862,6 +618,9 @@ TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
     ASSERT_GE(c.size(), columns.size() - 1);  // the exits may be an empty last cell
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const Kind kind = columns[k].kind;
+      if (kind == Kind::kStatus) {  // none before the attach: no call on the bar
+        EXPECT_EQ(c[k], r.attached ? std::to_string(r.Status()) : "");
+      }
       if (kind != Kind::kPrice && kind != Kind::kLevel && kind != Kind::kRsi &&
           kind != Kind::kPending) {
         continue;
@@ -879,7 +638,7 @@ TEST(ReplayTable, FullPrecisionReadsBackTheSameDoubles) {
       EXPECT_EQ(cr[k], text) << columns[k].name;
     }
   }
-  EXPECT_GT(numbers, 120 * 20);
+  EXPECT_GT(numbers, (120 - result.attachBar) * 20);
 }
 
 }  // namespace

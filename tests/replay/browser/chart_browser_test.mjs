@@ -4,8 +4,12 @@
 //                               --modules NODE_DIR --out DIR
 //
 // On the sample: the page loads with no console error and asks for nothing over the network; the
-// read-out at the bar under the mouse shows the replay's table row; the wheel zooms around the
-// cursor, a drag pans, a double click shows the whole history; each layer switches off and on.
+// read-out at the bar under the mouse shows the replay's table row and each open order's opening
+// as the trade list gives it; the wheel zooms around the cursor, a drag pans, a double click shows
+// the whole history; each layer switches off and on; the series' colours are told apart. At the
+// laptop sizes 1024x700 and 1366x768: the caption opens and closes, the named parts lie within
+// the window without overlapping, pending prices and open orders in sight, the time labels whole
+// and clear of the read-out; on daily bars they are dates alone.
 // On chart_fixture's made-up run: a screenshot matches chart_fixture_page.png (beside this file)
 // within a small pixel tolerance. It leaves PNG pictures of the sample's SVG chart and page in
 // the --out folder. Exit code 77 (a skip for CTest) only where Chromium cannot start;
@@ -53,9 +57,32 @@ execFileSync(args.replay, [
   "--history", path.join(args.samples, "eurusd_h1.csv"),
   "--settings", path.join(args.samples, "eurusd_h1.settings"), "--quiet",
   "--title", "EURUSD H1 (sample)", "--out", out("eurusd_h1.csv"), "--chart", out("eurusd_h1.svg"),
-  "--html", out("eurusd_h1.html")]);
+  "--html", out("eurusd_h1.html"), "--trades", out("eurusd_h1_trades.csv")]);
 execFileSync(args.fixture, [out("fixture.svg"), out("fixture.html")]);
 const table = readCsv(out("eurusd_h1.csv"));
+const tradeList = readCsv(out("eurusd_h1_trades.csv"));
+
+// The sample's bars as daily bars (a D1 export), replayed with the same settings.
+(function () {
+  const days = [];
+  for (const line of fs.readFileSync(path.join(args.samples, "eurusd_h1.csv"), "utf8").trim().split("\n")) {
+    const [date, , open, high, low, close, volume] = line.split(",");
+    const day = days[days.length - 1];
+    if (!day || day[0] !== date) {
+      days.push([date, "00:00", open, high, low, close, Number(volume)]);
+    } else {
+      day[3] = String(Math.max(Number(day[3]), Number(high)).toFixed(5));
+      day[4] = String(Math.min(Number(day[4]), Number(low)).toFixed(5));
+      day[5] = close;
+      day[6] += Number(volume);
+    }
+  }
+  fs.writeFileSync(out("eurusd_d1.csv"), days.map((d) => d.join(",")).join("\n") + "\n");
+})();
+execFileSync(args.replay, [
+  "--history", out("eurusd_d1.csv"), "--settings", path.join(args.samples, "eurusd_h1.settings"),
+  "--quiet", "--out", out("eurusd_d1_table.csv"), "--chart", out("eurusd_d1.svg"),
+  "--html", out("eurusd_d1.html")]);
 
 function readCsv(file) {
   const lines = fs.readFileSync(file, "utf8").trim().split("\n");
@@ -99,8 +126,9 @@ async function check(name, body) {
 
 // A page of the context that records console errors, page errors and every request that is not
 // the page's own file.
-async function open(file) {
+async function open(file, viewport) {
   const page = await context.newPage();
+  if (viewport) await page.setViewportSize(viewport);
   const problems = [];
   const own = pathToFileURL(file).href;
   page.on("console", (m) => { if (m.type() === "error") problems.push("console: " + m.text()); });
@@ -117,7 +145,7 @@ async function readout(page) {
     const cells = {};
     for (const cell of document.querySelectorAll("#readout [data-field]")) {
       cells[cell.dataset.field] = cell.dataset.field === "exits"
-        ? Array.from(cell.children, (d) => d.textContent).join(";")
+        ? Array.from(cell.children, (d) => d.dataset.table).join(";")
         : cell.textContent;
     }
     return cells;
@@ -156,6 +184,17 @@ await check("the read-out at the bar under the cursor shows the table's row", as
     // Every column of the table, and nothing else.
     assert.deepEqual(Object.keys(shown).sort(), Object.keys(table[i]).sort());
     for (const c of Object.keys(table[i])) assert.equal(shown[c], table[i][c], "bar " + i + ", " + c);
+    // Each open order with its opening: the time and price of the trade list.
+    const opened = await sample.page.evaluate(() => Array.from(
+      document.querySelectorAll("#readout .exit .opened"),
+      (o) => [o.parentElement.dataset.table.split(":")[0], o.dataset.openTime, o.dataset.openPrice,
+              o.textContent]));
+    assert.equal(opened.length, table[i].exits === "" ? 0 : table[i].exits.split(";").length);
+    for (const [id, time, price, text] of opened) {
+      const trade = tradeList.find((t) => t.id === id);
+      assert.deepEqual([time, price], [trade.openTime, trade.openPrice], "order " + id);
+      assert.ok(text.includes(trade.openTime) && text.includes(trade.openPrice), text);
+    }
   }
   assert.deepEqual(sample.problems, []);
 });
@@ -215,6 +254,146 @@ await check("each layer switches off and on", async () => {
     assert.equal(await image(), all, key + " switched on again");
   }
   assert.deepEqual(sample.problems, []);
+});
+
+// ---- laptop screens
+
+// The page at a window size: its parts' boxes, the time labels as drawn, the caption's state.
+async function layout(page) {
+  return page.evaluate(() => {
+    const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+    const named = {
+      title: document.getElementById("title"), toolbar: document.getElementById("toolbar"),
+      canvas: document.getElementById("canvas"), readout: document.getElementById("readout"),
+      pendingBuy: document.querySelector('#readout [data-field="pendingBuy"]'),
+      pendingSell: document.querySelector('#readout [data-field="pendingSell"]'),
+      exits: document.querySelector('#readout [data-field="exits"]'),
+    };
+    for (const [i, e] of Array.from(document.querySelectorAll("#readout .exit")).entries()) named["order" + i] = e;
+    const boxes = {};
+    for (const [k, e] of Object.entries(named)) boxes[k] = box(e);
+    return { boxes, header: box(document.querySelector("header")), open: document.getElementById("about").open,
+             captionShown: document.getElementById("caption").checkVisibility(),
+             labels: window.valdremChart.timeLabels(), width: innerWidth, height: innerHeight };
+  });
+}
+
+function overlap(a, b) {
+  return Math.max(0, Math.min(a.right, b.right) - Math.max(a.left, b.left)) *
+         Math.max(0, Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
+}
+
+for (const [width, height] of [[1024, 700], [1366, 768]]) {
+  await check("at " + width + "x" + height + ": parts in the window, apart, the orders in sight", async () => {
+    const { page, problems } = await open(out("eurusd_h1.html"), { width, height });
+    // A bar with two open orders where the sample has one, else one; the mouse on it.
+    const bar = table.findIndex((r) => r.exits.split(";").length > 1);
+    await pointAt(page, bar > 0 ? bar : table.findIndex((r) => r.exits !== ""));
+    await page.waitForTimeout(100);
+    let l = await layout(page);
+    assert.equal(l.open, false, "the caption is closed on a screen this low");
+    assert.equal(l.captionShown, false);
+    for (const [name, b] of Object.entries(l.boxes)) {
+      assert.ok(b.width > 0 && b.height > 0, name + " is not shown");
+      assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width + 0.5 && b.bottom <= height + 0.5,
+                name + " lies outside the " + width + "x" + height + " window: " + JSON.stringify(b));
+    }
+    assert.ok(Object.keys(l.boxes).some((k) => k.startsWith("order")), "no open order shown");
+    const parts = ["toolbar", "canvas", "readout"];
+    for (const [i, a] of parts.entries()) {
+      assert.equal(overlap(l.header, l.boxes[a]), 0, "the header overlaps " + a);
+      for (const b of parts.slice(i + 1)) assert.equal(overlap(l.boxes[a], l.boxes[b]), 0, a + " overlaps " + b);
+    }
+    // The caption and the toolbar leave the chart the room: a fifth of the height at most.
+    assert.ok(l.boxes.toolbar.bottom <= height / 5, "caption and toolbar end at " + l.boxes.toolbar.bottom);
+    // Time labels: whole on the canvas, apart, clear of the read-out.
+    assert.ok(l.labels.length >= 3, JSON.stringify(l.labels));
+    for (const [i, t] of l.labels.entries()) {
+      assert.ok(t.left >= l.boxes.canvas.left && t.right <= l.boxes.canvas.right, JSON.stringify(t));
+      assert.ok(t.right <= l.boxes.readout.left, "label " + t.text + " runs into the read-out");
+      if (i) assert.ok(t.left > l.labels[i - 1].right, "labels overlap: " + JSON.stringify(l.labels.slice(i - 1, i + 1)));
+      assert.match(t.text, /^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}$/);
+    }
+    // The last label of the newest bars sits at the right edge of the panel, not beyond it.
+    await page.evaluate(() => window.valdremChart.setView(window.valdremChart.bars - 137, 137));
+    l = await layout(page);
+    const last = l.labels[l.labels.length - 1];
+    assert.ok(last.right <= l.boxes.canvas.right && last.right <= l.boxes.readout.left, JSON.stringify(last));
+
+    // The caption opens, shows the settings and gives the room back when it closes.
+    const plotHeight = l.boxes.canvas.height;
+    await page.click("#about > summary");
+    await page.waitForTimeout(100);
+    l = await layout(page);
+    assert.equal(l.open, true);
+    assert.ok(l.captionShown, "the opened caption shows nothing");
+    assert.ok(l.boxes.canvas.height < plotHeight, "the chart did not make room for the caption");
+    assert.ok(l.boxes.canvas.bottom <= height + 0.5);
+    await page.click("#about > summary");
+    await page.waitForTimeout(100);
+    l = await layout(page);
+    assert.equal(l.open, false);
+    assert.equal(l.boxes.canvas.height, plotHeight);
+    await page.screenshot({ path: out("eurusd_h1_page_" + width + "x" + height + ".png") });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}
+
+await check("daily bars: the time axis gives dates alone", async () => {
+  const { page, problems } = await open(out("eurusd_d1.html"), { width: 1024, height: 700 });
+  await page.evaluate(() => window.valdremChart.setView(0, window.valdremChart.bars));
+  const labels = await page.evaluate(() => window.valdremChart.timeLabels().map((t) => t.text));
+  assert.ok(labels.length >= 3, labels.join());
+  for (const t of labels) assert.match(t, /^\d{4}\.\d{2}\.\d{2}$/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// CIE 1976 colour difference of two "#rrggbb" colours (sRGB, D65).
+function deltaE(a, b) {
+  const lab = (hex) => {
+    const [r, g, b] = [1, 3, 5].map((i) => {
+      const c = parseInt(hex.slice(i, i + 2), 16) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    const f = (t) => (t > 216 / 24389 ? Math.cbrt(t) : (24389 / 27 * t + 16) / 116);
+    const x = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+    const y = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+    const z = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+    return [116 * y - 16, 500 * (x - y), 200 * (y - z)];
+  };
+  const [p, q] = [lab(a), lab(b)];
+  return Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+await check("the series of the price panel are told apart by colour", async () => {
+  const series = await sample.page.evaluate(
+    () => JSON.parse(document.getElementById("chart-data").textContent).series);
+  // Series that show one thing share a colour: a line and its bands, an order's opening and its
+  // exit level, an RSI line with its price levels and thresholds. The marks beyond the panel take
+  // each series' own colour; the down candles are drawn in red.
+  const same = [["line0", "band0"], ["line1", "band1"], ["entryBuy", "exitBuy"],
+                ["entrySell", "exitSell"], ["rsiLevels0", "rsi0", "rsi0Thresholds"],
+                ["rsiLevels1", "rsi1", "rsi1Thresholds"]];
+  const meaning = (key) => (same.find((g) => g.includes(key)) || [key])[0];
+  const colours = {};
+  for (const s of series.price.concat(series.rsi)) {
+    if (s.key === "clipped") continue;
+    const m = meaning(s.key);
+    if (colours[m] !== undefined) assert.equal(s.colour, colours[m], s.key);
+    colours[m] = s.colour;
+  }
+  colours.candlesDown = "#c0392b";
+  const keys = Object.keys(colours);
+  assert.ok(keys.length >= 15, keys.join());
+  for (const [i, a] of keys.entries()) {
+    for (const b of keys.slice(i + 1)) {
+      const d = deltaE(colours[a], colours[b]);
+      // 27: lines two pixels wide, told apart at a glance on white.
+      assert.ok(d >= 27, a + " " + colours[a] + " and " + b + " " + colours[b] + " differ by " + d.toFixed(1));
+    }
+  }
 });
 
 // Compares two PNG files in the browser: the share of pixels that differ by more than the
