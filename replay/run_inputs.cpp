@@ -2,27 +2,6 @@
 
 namespace Replay {
 
-void CheckChartOptions(const ReplayOptions& options, const Settings& settings,
-                       std::size_t historyBars) {
-  const ChartNeed need = SmallestChart(settings);
-  if (options.maxBars > 0 && options.maxBars < need.bars) {
-    throw InputError("--max-bars " + std::to_string(options.maxBars) +
-                     ": the chart must hold at least " + std::to_string(need.bars) +
-                     " bars for these settings (" + need.what +
-                     "); on a shorter chart the engine's levels are not those of the whole "
-                     "history");
-  }
-  const std::size_t backfilled = static_cast<std::size_t>(options.backfillBars) +
-                                 static_cast<std::size_t>(options.backfillAfter);
-  if (options.backfillBars > 0 && backfilled >= historyBars) {
-    throw InputError("--backfill " + std::to_string(options.backfillBars) + ":" +
-                     std::to_string(options.backfillAfter) + ": the history has " +
-                     std::to_string(historyBars) +
-                     " bars: the older bars must appear on one of them (N + M below " +
-                     std::to_string(historyBars) + ")");
-  }
-}
-
 CheckedSettings ReadRunSettings(std::istream& in, const std::string& source,
                                 const std::vector<RateInfo>& history) {
   CheckedSettings checked;

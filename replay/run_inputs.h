@@ -1,8 +1,7 @@
-// A run's settings read and checked as the replay tool checks them: against the engine, the
-// history and the run's options.
+// A run's settings read and checked as the replay tool checks them: against the engine and the
+// history (the run's options: CheckRunOptions in simulate.h).
 #pragma once
 
-#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -22,10 +21,5 @@ struct CheckedSettings {
 // (CheckSettings). Throws InputError with the tool's message for settings that cannot run.
 CheckedSettings ReadRunSettings(std::istream& in, const std::string& source,
                                 const std::vector<RateInfo>& history);
-
-// The chart's options against the settings and the history: a cap (maxBars) below what the
-// settings read, and a backfill that leaves no bar to load the older bars on. Throws InputError.
-void CheckChartOptions(const ReplayOptions& options, const Settings& settings,
-                       std::size_t historyBars);
 
 }  // namespace Replay

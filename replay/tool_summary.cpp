@@ -23,23 +23,11 @@ Replay::ReplayOptions OptionsOf(const VrToolRunOptions* options) {
     o.ticksPerBar = options->ticksPerBar;
     o.maxOrders = options->maxOrders;
     o.maxBars = options->maxBars;
+    o.attachBars = options->attachBars;
     o.backfillBars = options->backfillBars;
     o.backfillAfter = options->backfillAfter;
   }
   return o;
-}
-
-// The options the tool's command line would refuse, with its words.
-std::string OptionError(const Replay::ReplayOptions& o) {
-  const auto below = [](const char* option, int minimum) {
-    return std::string(option) + " needs a whole number from " + std::to_string(minimum);
-  };
-  if (o.ticksPerBar < 1 || o.ticksPerBar > 1000000) return below("--ticks", 1);
-  if (o.maxOrders < 0 || o.maxOrders > 1000000) return below("--orders", 0);
-  if (o.maxBars < 0 || o.maxBars > 1000000) return below("--max-bars", 1);
-  if (o.backfillBars < 0 || o.backfillBars > 1000000) return below("--backfill N", 1);
-  if (o.backfillAfter < 0 || o.backfillAfter > 1000000) return below("--backfill M", 0);
-  return {};
 }
 
 struct Checked {
@@ -55,8 +43,6 @@ Checked Check(const RateInfo* rates, std::int32_t count, const char* settings,
               const VrToolRunOptions* options) {
   Checked c;
   c.options = OptionsOf(options);
-  const std::string optionError = OptionError(c.options);
-  if (!optionError.empty()) throw Replay::InputError(optionError);
   c.history.assign(rates, rates + count);
   const std::string name(source, static_cast<std::size_t>(std::max(0, sourceLength)));
   std::istringstream text(std::string(settings, static_cast<std::size_t>(settingsLength)));
@@ -64,7 +50,7 @@ Checked Check(const RateInfo* rates, std::int32_t count, const char* settings,
   for (const Replay::Warning& w : c.settings.warnings) {
     c.warnings += Replay::FormatWarning(name, w) + '\n';
   }
-  Replay::CheckChartOptions(c.options, c.settings.settings, c.history.size());
+  Replay::CheckRunOptions(c.options, c.settings.settings, c.history.size());
   return c;
 }
 

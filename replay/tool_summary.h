@@ -13,6 +13,7 @@ typedef struct VrToolRunOptions {
   int32_t ticksPerBar;    // --ticks (4 in the tool)
   int32_t maxOrders;      // --orders (1 in the tool)
   int32_t maxBars;        // --max-bars (0: all)
+  int32_t attachBars;     // --attach-bars (0: the bars on which every line is first computed)
   int32_t backfillBars;   // --backfill N (0: none)
   int32_t backfillAfter;  // --backfill M
 } VrToolRunOptions;

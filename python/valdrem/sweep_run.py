@@ -27,13 +27,14 @@ class Figures(ctypes.Structure):
 
 class RunOptions(ctypes.Structure):
     _fields_ = [("ticksPerBar", ctypes.c_int32), ("maxOrders", ctypes.c_int32),
-                ("maxBars", ctypes.c_int32), ("backfillBars", ctypes.c_int32),
+                ("maxBars", ctypes.c_int32), ("attachBars", ctypes.c_int32),
+                ("backfillBars", ctypes.c_int32),
                 ("backfillAfter", ctypes.c_int32)]
 
 
 # valdrem_replay's defaults.
-DEFAULT_OPTIONS = {"ticksPerBar": 4, "maxOrders": 1, "maxBars": 0, "backfillBars": 0,
-                   "backfillAfter": 0}
+DEFAULT_OPTIONS = {"ticksPerBar": 4, "maxOrders": 1, "maxBars": 0, "attachBars": 0,
+                   "backfillBars": 0, "backfillAfter": 0}
 
 
 class RunError(ValueError):
