@@ -15,8 +15,8 @@ typedef struct VrToolRunOptions {
   int32_t maxBars;        // --max-bars (0: all)
   int32_t backfillBars;   // --backfill N (0: none)
   int32_t backfillAfter;  // --backfill M
-  int32_t
-      attachBars;  // --attach-bars (0: the fewest on which every line starts from the oldest bar)
+  // --attach-bars (0: the fewest bars on which every line starts from the oldest bar)
+  int32_t attachBars;
 } VrToolRunOptions;
 
 // The summary's figures. Points are the symbol's points; profitFactor is +inf with wins and no

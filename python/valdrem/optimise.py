@@ -337,7 +337,8 @@ def optimise(histories, grid, objective="net", split=None, walk_forward=None, in
     `symbol_settings`: a dict of symbol name -> settings text added to every combination for it,
     such as its pointSize). Each combination runs on each symbol in sample and out of sample
     (windows_of: `split` a date, or `walk_forward` windows), with the replay's `options`
-    (ticksPerBar, maxOrders, maxBars, backfillBars, backfillAfter). Combinations are ranked by
+    (ticksPerBar, maxOrders, maxBars, attachBars, backfillBars, backfillAfter: valdrem_replay's
+    --ticks, --orders, --max-bars, --attach-bars and --backfill N:M). Combinations are ranked by
     `objective` of their in-sample figures, combined over symbols and windows.
 
     Every combination's settings are checked by the replay against every history before anything

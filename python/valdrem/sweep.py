@@ -48,6 +48,9 @@ def main(argv=None):
     parser.add_argument("--ticks", type=int, default=4, help="ticks per bar (default 4)")
     parser.add_argument("--orders", type=int, default=1, help="positions per side (default 1)")
     parser.add_argument("--max-bars", type=int, default=0, help="the chart's Max bars (0: all)")
+    parser.add_argument("--attach-bars", type=int, default=0,
+                        help="bars on the chart when the engine is attached (0: the bars on "
+                             "which every line is first computed)")
     parser.add_argument("--quiet", action="store_true", help="no progress on stderr")
     args = parser.parse_args(argv)
     try:
@@ -63,7 +66,7 @@ def main(argv=None):
                           workers=args.workers, pool=args.pool, scheduler=args.scheduler,
                           symbol_settings=symbol_settings,
                           options={"ticksPerBar": args.ticks, "maxOrders": args.orders,
-                                   "maxBars": args.max_bars},
+                                   "maxBars": args.max_bars, "attachBars": args.attach_bars},
                           progress=not args.quiet)
     except (SweepError, GridError, OSError, ValueError) as e:
         print("valdrem.sweep: error: %s" % e, file=sys.stderr)

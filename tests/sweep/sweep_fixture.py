@@ -61,9 +61,9 @@ _PATTERNS = [
 _ABSENT = {"shortHistoryBars": 0.0}
 
 
-def tool_summary(replay, lines, settings_text, folder):
-    """valdrem_replay's summary of `settings_text` over the bars of `lines`, as numbers by the
-    table's names."""
+def tool_summary(replay, lines, settings_text, folder, options=()):
+    """valdrem_replay's summary of `settings_text` over the bars of `lines` with the command line's
+    `options`, as numbers by the table's names."""
     history = os.path.join(folder, "window.csv")
     settings = os.path.join(folder, "run.settings")
     with open(history, "w", encoding="utf-8") as f:
@@ -72,7 +72,7 @@ def tool_summary(replay, lines, settings_text, folder):
         f.write(settings_text)
     done = subprocess.run([replay, "--history", history, "--settings", settings, "--quiet",
                            "--precision", "full", "--out", os.path.join(folder, "bars.csv"),
-                           "--chart", os.path.join(folder, "chart.svg")],
+                           "--chart", os.path.join(folder, "chart.svg")] + list(options),
                           capture_output=True, text=True, check=True)
     figures = dict(_ABSENT)
     for line in done.stdout.splitlines():

@@ -71,6 +71,22 @@ class TableEqualsTheTool(unittest.TestCase):
                     for name, value in tool.items():
                         self.assertEqual(float(row[part + "_" + name]), value, name)
 
+    def test_the_run_options_are_the_tools(self):
+        # Each option set apart from its default, so that one given to another field shows.
+        options = {"ticksPerBar": 3, "maxOrders": 2, "maxBars": 400, "attachBars": 120,
+                   "backfillBars": 300, "backfillAfter": 500}
+        line = ["--ticks", "3", "--orders", "2", "--max-bars", "400", "--attach-bars", "120",
+                "--backfill", "300:500"]
+        grid = sweep_grid.Grid(self.grid)
+        text = grid.settings_text(next(grid.combinations()))
+        rates = valdrem.engine.rates_of(valdrem.read_history(HISTORY))
+        ours = sweep_run.summary(rates, text, "<grid>", options)
+        tool = sweep_fixture.tool_summary(REPLAY, sweep_fixture.history_lines(HISTORY), text,
+                                          self.folder.name, line)
+        self.assertNotEqual(ours["ticks"], sweep_run.summary(rates, text)["ticks"])
+        for name, value in tool.items():
+            self.assertEqual(float(ours[name]), value, name)
+
     def test_the_grid_is_ranked_by_the_in_sample_net(self):
         rows = list(csv.DictReader(io.StringIO(self.tables["serial"])))
         nets = [float(r["in_net"]) for r in rows]
