@@ -67,15 +67,16 @@ struct LineSteps {
   double weightedSum;  // linear-weighted: the sum of the window's prices times their weights
 };
 
-// A pass begun and stepped at once, from its first shift down to 0, with no rounds: `begin` is the
-// method's Begin and `step` its step function for one applied price, both inlined into the caller
-// (a method's Run, flattened), where the pass's state lives in registers.
-template <typename Begin, typename Step>
-void RunPass(double* line, int period, const RateInfo* rates, int rateCount, Index newBars,
-             Begin begin, Step step) {
+// A method's pass begun and stepped at once, from its first shift down to 0, with no rounds:
+// `begin` is the method's Begin (d = rateCount - last) and `step` its step function, both for one
+// applied price, called directly so that a flattened caller (a method's Run) keeps the pass's state
+// in registers.
+template <void (*begin)(LineSteps& steps, Index d, int last), LineSteps::StepFunction step>
+void RunPass(double* line, int period, const RateInfo* rates, int rateCount, int last,
+             Index newBars) {
   LineSteps steps;
   steps.Start(line, period, rates, rateCount, newBars);
-  begin(steps);
+  begin(steps, Index{rateCount} - last, last);
   if (steps.top >= 0) step(steps, steps.top, 0);
   steps.Finish();
 }

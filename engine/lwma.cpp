@@ -105,13 +105,9 @@ void BeginLinearWeightedLine(LineSteps& steps, int priceCode, Index d, int last)
 [[gnu::flatten]] void RunLinearWeightedLine(double* line, int period, int priceCode,
                                             const RateInfo* rates, int rateCount, int last,
                                             Index newBars) {
-  const Index d = Index{rateCount} - last;
   WithPriceFormula(priceCode, [&](auto formula) {
     using Formula = decltype(formula);
-    RunPass(
-        line, period, rates, rateCount, newBars,
-        [&](LineSteps& steps) { Begin<Formula>(steps, d, last); },
-        [](LineSteps& steps, int from, int to) { Steps<Formula>(steps, from, to); });
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
   });
 }
 

@@ -33,7 +33,7 @@ void Steps(LineSteps& s, int from, int to) {
 
 // The pass's constants and its start: a pass from the seed sums the P oldest prices first.
 template <typename Formula>
-void Begin(LineSteps& steps, Index d) {
+void Begin(LineSteps& steps, Index d, int /*last*/) {
   double* const line = steps.line;
   const int period = steps.period;
   steps.olderWeight = static_cast<double>(period - 1);
@@ -68,20 +68,16 @@ void Begin(LineSteps& steps, Index d) {
 
 }  // namespace
 
-void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int /*last*/) {
-  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d); });
+void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
 }
 
 [[gnu::flatten]] void RunSmoothedLine(double* line, int period, int priceCode,
                                       const RateInfo* rates, int rateCount, int last,
                                       Index newBars) {
-  const Index d = Index{rateCount} - last;
   WithPriceFormula(priceCode, [&](auto formula) {
     using Formula = decltype(formula);
-    RunPass(
-        line, period, rates, rateCount, newBars,
-        [&](LineSteps& steps) { Begin<Formula>(steps, d); },
-        [](LineSteps& steps, int from, int to) { Steps<Formula>(steps, from, to); });
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
   });
 }
 
