@@ -31,8 +31,8 @@ cmake --build --preset win32 --target i686_bench >/dev/null || exit 1
 bin=$root/build/win32/bin
 args=("$rounds" "$rows")
 [ -z "$dll" ] || args+=("$(winepath_of() { echo "Z:${1//\//\\}"; }; winepath_of "$(realpath "$dll")")")
-# shellcheck source=tools/wine32-env.sh
-source tools/wine32-env.sh
+# shellcheck source=tools/wine-env.sh
+source tools/wine-env.sh e2e32
 # The prefix is shared by the clones of this machine: one run at a time uses it (and its server).
 exec 9>"$WINEPREFIX.lock"
 flock 9

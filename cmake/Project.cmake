@@ -1,6 +1,11 @@
 # Settings shared by every target of the project, and the one helper that adds a test.
 
 option(VALDREM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# The fuzz preset: the libFuzzer targets of fuzz/ alone (clang), under the sanitizers, over the
+# engine, the caller protocol and the string helpers as the product builds them.
+option(VALDREM_FUZZ "Build the fuzz targets (clang, libFuzzer) and nothing else" OFF)
+# Source-based coverage of a corpus (tools/fuzz-coverage.sh, docs/reliability.md).
+option(VALDREM_FUZZ_COVERAGE "With VALDREM_FUZZ: instrument for llvm-cov" OFF)
 
 # Every build computes the same doubles: no contraction into fused multiply-adds, and SSE2 (not
 # the x87 unit with its 80-bit registers) on 32-bit x86.
@@ -20,11 +25,24 @@ if(WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
 endif()
 
-if(VALDREM_SANITIZE)
+if(VALDREM_SANITIZE OR VALDREM_FUZZ)
   set(_sanitize -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
                 -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_sanitize})
   add_link_options(${_sanitize})
+endif()
+
+if(VALDREM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (libFuzzer): cmake --preset fuzz")
+  endif()
+  # The code under test is instrumented for the fuzzer's coverage; the fuzz programs link
+  # libFuzzer's driver (fuzz/).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(VALDREM_FUZZ_COVERAGE)
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    add_link_options(-fprofile-instr-generate)
+  endif()
 endif()
 
 # Windows tests run only in the 64-bit build (32-bit programs cannot execute on this machine).

@@ -1,6 +1,6 @@
 // Positions inside dllMF's argument blocks, and the codes, names, counts and defaults of the values
 // they hold. No other file uses a bare position or code; the MQL4 include and the Python package
-// take their copies from this file (mql4/generate_constants.py).
+// take their copies from this file (tools/generate_constants.py).
 //
 // Settings block: 100 rows of 12 int slots; (row r, slot j) is element 12 * r + j. A plain setting
 // lives in slot 0 of its row. A replicated setting lives in slots 1 to 9 of its row (the caller

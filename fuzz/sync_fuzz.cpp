@@ -35,6 +35,7 @@
 #include "engine/arith.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
+#include "engine/level_table.h"
 #include "sync/sync.h"
 
 namespace {
@@ -357,7 +358,7 @@ void ReplayStale(FuzzedDataProvider& in, Caller& caller, int tick) {
   const int firstBar = caller.block[Sync::Block::kReplayFrom];
   const int rows = std::max(0, count - firstBar + in.ConsumeIntegralInRange(-2, 2));
   constexpr double kUnwritten = -12345.0;
-  std::vector<double> levels(std::size_t(rows) * Sync::Column::kCount, kUnwritten);
+  std::vector<double> levels(std::size_t(rows) * Engine::Column::kCount, kUnwritten);
   CallerBlocks& b = caller.Work();
   const int written = VrReplay(
       b.settings, b.limitLevels, b.breakoutLevels, b.bandLevels, b.rsiLevels, b.rsiBuffers,
@@ -366,7 +367,7 @@ void ReplayStale(FuzzedDataProvider& in, Caller& caller, int tick) {
   if (written != std::min(rows, count - firstBar))
     Fail("VrReplay wrote another number of rows", tick);
   for (int r = 0; r < rows; ++r) {
-    const double status = levels[std::size_t(r) * Sync::Column::kCount + Sync::Column::kStatus];
+    const double status = levels[std::size_t(r) * Engine::Column::kCount + Engine::Column::kStatus];
     const int bars = firstBar + r + 1;
     const double expected = r >= written ? kUnwritten
                             : bars < Engine::Status::kShortHistoryBars
@@ -382,7 +383,7 @@ void GarbageReplay(FuzzedDataProvider& in, Caller& caller, int tick) {
   CallerBlocks b = caller.Work();
   const int count = caller.block[Sync::Block::kCount];
   int rateCount = count, symbolIndex = 0, firstBar = 0, rows = 2;
-  std::vector<double> levels(2 * Sync::Column::kCount, -1.0);
+  std::vector<double> levels(2 * Engine::Column::kCount, -1.0);
   double* table = levels.data();
   switch (in.ConsumeIntegralInRange(0, 6)) {
     case 0:

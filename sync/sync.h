@@ -10,7 +10,8 @@
 // the four level arrays zeroed). Then the caller runs dllMF on Block::kCount bars.
 // docs/protocol.md tells the whole protocol.
 //
-// The positions below are generated into the MQL4 include and the Python package.
+// The positions below are generated into the MQL4 include and the Python package; VrReplay's level
+// table is engine/level_table.h.
 #pragma once
 
 #include <cstddef>
@@ -64,31 +65,6 @@ inline constexpr int kFreshBars = 2;
 inline constexpr int kAttempts = 4;
 inline constexpr int kReconnectBars = 500;
 }  // namespace Caller
-
-// Columns of the per-bar level table that VrReplay writes (double[rows][kCount]). A level of 0.0 is
-// no level, as everywhere in the engine.
-namespace Column {
-inline constexpr int kStatus = 0;      // status code of the bar's mode-0 call
-inline constexpr int kLine0 = 1;       // moving-average line 0 at the bar
-inline constexpr int kLine1 = 2;       // moving-average line 1 at the bar
-inline constexpr int kRsi0 = 3;        // RSI line 0 at the bar
-inline constexpr int kRsi1 = 4;        // RSI line 1 at the bar
-inline constexpr int kBand0Lower = 5;  // band levels of line 0 and line 1
-inline constexpr int kBand0Upper = 6;
-inline constexpr int kBand1Lower = 7;
-inline constexpr int kBand1Upper = 8;
-inline constexpr int kRsi0Lower = 9;  // RSI price levels of line 0 and line 1
-inline constexpr int kRsi0Upper = 10;
-inline constexpr int kRsi1Lower = 11;
-inline constexpr int kRsi1Upper = 12;
-inline constexpr int kLimitLower = 13;  // limit levels
-inline constexpr int kLimitUpper = 14;
-inline constexpr int kBreakoutUpper = 15;  // breakout channel
-inline constexpr int kBreakoutLower = 16;
-inline constexpr int kPendingBuy = 17;   // mode-2 price of the buy side; 0.0 when not a price
-inline constexpr int kPendingSell = 18;  // mode-2 price of the sell side; 0.0 when not a price
-inline constexpr int kCount = 19;
-}  // namespace Column
 
 }  // namespace Sync
 
@@ -149,10 +125,12 @@ VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL VrSmallestChart(const int* setting
 
 // Drives the engine bar by bar over bars `firstBar` to `rateCount - 1` of `rates` as the history
 // grows (mode 0 on the first n bars, then mode 2 for both sides) and writes one row of the level
-// table per bar into `levels` (room for `levelRows` rows of Column::kCount doubles; a row per bar
-// from firstBar on). Stops when the table is full. The work blocks must describe the history up to
-// bar firstBar - 1 (after VrSync: firstBar = Block::kReplayFrom). Answers the number of rows
-// written, or Result::kBadArgument. Never throws.
+// table (engine/level_table.h) per bar into `levels` (room for `levelRows` rows of
+// Engine::Column::kCount doubles; a row per bar from firstBar on). A pending column holds 0.0
+// where the mode-2 answer is no price by Engine::IsPrice against the bar's close. Stops when the
+// table is full. The work blocks must describe the history up to bar firstBar - 1 (after VrSync:
+// firstBar = Block::kReplayFrom). Answers the number of rows written, or Result::kBadArgument.
+// Never throws.
 VALDREM_API VALDREM_ENTRY int VALDREM_STDCALL
 VrReplay(int* settings, double* limitLevels, double* breakoutLevels, double* bandLevels,
          double* rsiLevels, double* rsiBuffers, double* rsiLossBuffers, double* rsiGainBuffers,

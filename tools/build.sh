@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash tools/setup.sh
+bash tools/setup.sh build
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)"
 rm -rf dist
@@ -22,7 +22,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j"$(nproc)" --target valdrem_engine valdrem_replay
 echo "built: build/native/engine/libvaldrem_engine.so"
 mkdir -p build/replay
-build/native/tools/replay/valdrem_replay \
-  --history tools/replay/samples/eurusd_h1.csv --settings tools/replay/samples/eurusd_h1.settings \
+build/native/replay/valdrem_replay \
+  --history replay/samples/eurusd_h1.csv --settings replay/samples/eurusd_h1.settings \
   --out build/replay/eurusd_h1.csv --chart build/replay/eurusd_h1.svg \
   --html build/replay/eurusd_h1.html --title "EURUSD H1 (sample)"

@@ -7,10 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VALDREM_FUZZ_COVERAGE_BUILD:-$root/build/fuzz-cov}
+# shellcheck source=tools/fuzz-env.sh
+source "$root/tools/fuzz-env.sh"
 llvm=${VALDREM_LLVM_SUFFIX:--14}
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -G Ninja -DVALDREM_FUZZ_COVERAGE=ON \
-  >/dev/null
+configure_fuzz "$build" -DVALDREM_FUZZ_COVERAGE=ON
 cmake --build "$build" -j4 >/dev/null
 
 # target, corpus, then the code measured on it: "label=path..." (paths relative to the root).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs each of them for a while. A finding fails the run; its input is kept in the build folder's
+# Builds the fuzz targets (the fuzz preset: clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each of them for a while. A finding fails the run; its input is kept in the build folder's
 # findings/ and the fuzzer's log is shown.
 #
 #   bash tools/fuzz.sh [seconds per target]     (default 60)
@@ -11,8 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${VALDREM_FUZZ_BUILD:-$root/build/fuzz}
+# shellcheck source=tools/fuzz-env.sh
+source "$root/tools/fuzz-env.sh"
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -G Ninja >/dev/null
+configure_fuzz "$build"
 cmake --build "$build" -j"$(nproc)"
 
 status=0

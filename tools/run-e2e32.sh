@@ -23,8 +23,9 @@ fail() {
   exit 1
 }
 
-# Packages, qemu-i386 and the prepared prefix: quick once done (tools/test.sh has started it in
-# the background while the presets built).
+# Packages, qemu-i386 and the prepared prefix: quick once done (tools/test.sh has run it in the
+# background while the presets built). Where the machine cannot run 32-bit Windows programs the
+# run is skipped: this is the one place that decides it.
 setup_log=$(bash tools/setup-i386.sh 2>&1)
 setup_status=$?
 if [ $setup_status -eq 3 ]; then
@@ -49,13 +50,12 @@ rm -rf "$work"
 mkdir -p "$work"
 "$native_dir/tests/e2e32/e2e_native" "$work/native.dump" || fail "the native scenario failed"
 
-# shellcheck source=tools/wine32-env.sh
-source tools/wine32-env.sh
+# shellcheck source=tools/wine-env.sh
+source tools/wine-env.sh e2e32
 # The prefix is shared by the clones of this machine: one run at a time uses it (and its server).
 exec 9>"$WINEPREFIX.lock"
 flock 9
-"$WINESERVER" -p  # the same server for Wine's own start-up programs and the run
-trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+valdrem_start_wineserver  # the same server for Wine's own start-up programs and the run
 echo "e2e32: running $win32_dir/bin/e2e32.exe under $("$WINE32" --version) (32-bit, WoW64 prefix" \
   "$WINEPREFIX; $(grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386 &&
     echo 'qemu-i386 via binfmt_misc' || echo 'native i386'))"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes 32-bit Windows programs runnable on this x86_64 machine, for the end-to-end run of the real
 # 32-bit DLL: Debian's i386 Wine (wine32:i386), qemu-i386 registered with binfmt_misc for i386 ELF
-# programs when the kernel cannot run them itself, and the Wine prefix of tools/wine32-env.sh,
+# programs when the kernel cannot run them itself, and the Wine prefix of `tools/wine-env.sh e2e32`,
 # prepared once per machine and Wine version in its cache folder. Idempotent and non-interactive;
 # tools/test.sh runs it in the background while the presets build.
 #
@@ -81,29 +81,8 @@ if ! runs_i386; then
   runs_i386 || unavailable "i386 programs still do not start after registering qemu-i386"
 fi
 
-# 3. The prefix (tools/wine32-env.sh), with the null graphics driver so that windows work without
-# X. Prepared under a lock, so that two clones never prepare it at the same time; a preparation
-# that did not finish leaves no ready mark and is done again.
-# shellcheck source=tools/wine32-env.sh
-source "$root/tools/wine32-env.sh"
-if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")" || fail "cannot create $(dirname "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
-    echo "setup-i386: preparing the Wine prefix $WINEPREFIX (once per machine and Wine version)"
-    prepare_start=$(date +%s)
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    "$WINE64" wineboot -i >/dev/null 2>&1 || true
-    "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
-      fail "Wine does not start in $WINEPREFIX"
-    "$WINESERVER" -w
-    [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] ||
-      fail "the prefix $WINEPREFIX has no 32-bit system folder (syswow64)"
-    touch "$WINEPREFIX/.valdrem-ready"
-    echo "setup-i386: prefix prepared in $(($(date +%s) - prepare_start)) s"
-  fi
-  exec 9>&-
-fi
+# 3. The prefix (tools/wine-env.sh e2e32), prepared once per machine and Wine version.
+# shellcheck source=tools/wine-env.sh
+source "$root/tools/wine-env.sh" e2e32
+valdrem_prepare_prefix setup-i386 || fail "the Wine prefix $WINEPREFIX is not ready"
 echo "setup-i386: ready ($WINE32, prefix $WINEPREFIX)"

@@ -1,59 +1,64 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian 12 machine, and prepares the
-# project's own Wine prefix. Idempotent and non-interactive: safe to run before every build.
+# Installs what the build or the tests need on a fresh Debian 12 machine. Idempotent and
+# non-interactive: safe to run before every build.
+#
+#   bash tools/setup.sh build   what tools/build.sh needs: CMake, Ninja, g++, MinGW-w64, GoogleTest
+#                               and Google Benchmark (the native configuration finds both), Python
+#   bash tools/setup.sh         all of that and what the tests need: clang for fuzzing, Wine with
+#                               the project's own prefix, numpy, Chromium with playwright-core for
+#                               the browser test; and Tulip Indicators' sources for a benchmark
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export DEBIAN_FRONTEND=noninteractive
+what=${1:-test}
+case "$what" in
+  build | test) ;;
+  *)
+    echo "usage: tools/setup.sh [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format python3 file
+  cmake ninja-build g++ python3
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64
-  chromium fonts-dejavu-core
-  python3-numpy
 )
+if [ "$what" = test ]; then
+  packages+=(
+    clang libclang-rt-14-dev clang-format file
+    wine wine64
+    chromium fonts-dejavu-core
+    python3-numpy
+  )
+fi
 
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm may come from elsewhere than Debian's package (NodeSource's nodejs holds it): asked by name.
+[ "$what" = build ] || command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   echo "setup: installing ${missing[*]}"
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[ "$what" = build ] && exit 0
 
-# The project's own Wine prefix, with the null graphics driver so that windows work without X.
+# The project's own Wine prefix (tools/wine-env.sh).
 # shellcheck source=tools/wine-env.sh
-source "$root/tools/wine-env.sh"
-if [ ! -f "$WINEPREFIX/.valdrem-ready" ]; then
-  echo "setup: preparing the Wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  "$WINE64" wineboot -i >/dev/null 2>&1 || true
-  "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-  "$WINESERVER" -w
-  touch "$WINEPREFIX/.valdrem-ready"
-fi
+source "$root/tools/wine-env.sh" win64
+valdrem_prepare_prefix setup
 
-# npm, for what the build folder takes from the npm registry: playwright-core, which drives
-# Chromium in the browser test of the HTML chart, and Tulip Indicators' sources for a benchmark.
-# Both go into the build folder, never into the repository.
+# What the build folder takes from the npm registry: playwright-core, which drives Chromium in the
+# browser test of the HTML chart, and Tulip Indicators' sources for a benchmark. Both go into the
+# build folder, never into the repository.
 playwright_version=1.66.0
 playwright_dir="$root/build/node"
-if ! command -v npm >/dev/null; then
-  echo "setup: installing nodejs npm"
-  sudo_cmd=$([ "$(id -u)" -eq 0 ] || echo sudo)
-  # The package lists are fetched above only when another package was missing: fetched here when
-  # the install cannot find the packages without them.
-  $sudo_cmd apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null || {
-    $sudo_cmd apt-get update -qq &&
-      $sudo_cmd apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
-  }
-fi
 if [ "$(cat "$playwright_dir/.playwright-core" 2>/dev/null)" != "$playwright_version" ]; then
   echo "setup: installing playwright-core $playwright_version into $playwright_dir"
   mkdir -p "$playwright_dir"

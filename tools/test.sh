@@ -9,7 +9,7 @@ bash tools/setup.sh
 jobs=$(nproc)
 
 # The 32-bit end-to-end run needs i386 packages, qemu-i386 and a prepared Wine prefix (cached
-# outside the clone, tools/wine32-env.sh): minutes on a fresh machine, so it is made ready in the
+# outside the clone, tools/wine-env.sh): minutes on a fresh machine, so it is made ready in the
 # background while the presets build, and joined before the run. VALDREM_E2E32=0 leaves it out.
 e2e32=${VALDREM_E2E32:-1}
 i386_log="$root/build/setup-i386.log"
@@ -25,12 +25,8 @@ for preset in native sanitize win32 win64; do
   cmake --build --preset "$preset" -j"$jobs"
 done
 
-source tools/wine-env.sh
-"$WINESERVER" -p  # one persistent server for all the Wine runs of this prefix
-trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
-# Let Wine finish starting its own services before programs start in parallel: the first programs
-# of a fresh server, started together, can hang at exit.
-"$WINE64" cmd /c exit
+source tools/wine-env.sh win64
+valdrem_start_wineserver  # one persistent server for all the Wine runs of this prefix
 
 status=0
 
@@ -44,19 +40,11 @@ if [ "$e2e32" = 0 ]; then
   echo "== e2e32: SKIPPED: turned off with VALDREM_E2E32=0"
 else
   echo "== e2e32"
-  i386_status=0
-  wait "$i386_pid" || i386_status=$?
-  if [ $i386_status -eq 3 ]; then
-    echo "e2e32: SKIPPED: this machine cannot run 32-bit Windows programs:" \
-      "$(tail -n 1 "$i386_log" | sed 's/^i386: unavailable: //')"
-  elif [ $i386_status -ne 0 ]; then
-    cat "$i386_log"
-    echo "e2e32: FAILED: preparing 32-bit Wine failed (status $i386_status, log $i386_log)"
-    status=1
-  else
-    grep -v '^setup-i386: ready' "$i386_log" | sed 's/^/  /' || true
-    bash tools/run-e2e32.sh || status=1
-  fi
+  # What the background setup did (installed, prepared); tools/run-e2e32.sh runs the setup again
+  # (quick once done) and skips the run where the machine cannot run 32-bit Windows programs.
+  wait "$i386_pid" || true
+  grep -v -e '^setup-i386: ready' -e '^i386: unavailable' "$i386_log" | sed 's/^/  /' || true
+  bash tools/run-e2e32.sh || status=1
 fi
 
 for preset in native sanitize win32 win64; do

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/level_table.h"
+
 namespace Trading {
 
 namespace {
@@ -322,7 +324,7 @@ class Planner {
     const Ticks nearestStop = market - dir * m_m.stop;
     Ticks level = 0;
     const bool hasLevel =
-        IsPrice(o.exitLevel, m_m.Price(m_m.bid)) && m_m.ToTicks(o.exitLevel, level);
+        Engine::IsPrice(o.exitLevel, m_m.Price(m_m.bid)) && m_m.ToTicks(o.exitLevel, level);
 
     Ticks sl = o.sl;
     // (A buy's stop farther below than its price itself cannot be placed.)
@@ -384,7 +386,7 @@ class Planner {
   // market by the stop level.
   bool Target(bool buy, Ticks& price) const {
     const double answer = At(m_market, buy ? MarketField::kBuyPrice : MarketField::kSellPrice);
-    if (!IsPrice(answer, m_m.Price(m_m.bid)) || !m_m.ToTicks(answer, price)) return false;
+    if (!Engine::IsPrice(answer, m_m.Price(m_m.bid)) || !m_m.ToTicks(answer, price)) return false;
     return buy ? m_m.ask - price >= m_m.stop : price - m_m.bid >= m_m.stop;
   }
 
@@ -544,8 +546,6 @@ int Answer(int* state, int waiting) {
 }
 
 }  // namespace
-
-bool IsPrice(double value, double market) { return value > market * 0.5 && value < market * 2.0; }
 
 }  // namespace Trading
 

@@ -182,10 +182,6 @@ inline constexpr int kRequestsPerTick = 8;  // calls that may answer a request, 
 // The class of a trade server return code or MQL4 runtime error after a trade call.
 int ClassOf(int errorCode);
 
-// True when a mode-2 answer is a price: between half and twice the market price (a side without
-// any level answers a small value made of offsets).
-bool IsPrice(double value, double market);
-
 }  // namespace Trading
 
 extern "C" {

@@ -151,7 +151,7 @@ int    VrPlanTrades(double &orders[],
                     double &request[]);
 #import
 
-// ---- constants generated from engine/layout.h, sync/sync.h and trading/planner.h by mql4/generate_constants.py; do not edit ----
+// ---- constants generated from engine/layout.h, engine/level_table.h, sync/sync.h and trading/planner.h by tools/generate_constants.py; do not edit ----
 
 // Sizes of the argument blocks.
 #define VR_SETTINGS_ROWS                         100
@@ -331,6 +331,47 @@ int    VrPlanTrades(double &orders[],
 #define VR_ORDER_TYPE_BUY_PENDING                2
 #define VR_ORDER_TYPE_SELL_PENDING               3
 
+// What a column of the level table holds.
+#define VR_COLUMN_KIND_STATUS                    0
+#define VR_COLUMN_KIND_LEVEL                     1
+#define VR_COLUMN_KIND_RSI                       2
+#define VR_COLUMN_KIND_PENDING                   3
+
+// What a column of the level table is about.
+#define VR_COLUMN_GROUP_BAR                      0
+#define VR_COLUMN_GROUP_LINES                    1
+#define VR_COLUMN_GROUP_RSI                      2
+#define VR_COLUMN_GROUP_CHANNEL                  3
+#define VR_COLUMN_GROUP_PENDING                  4
+#define VR_COLUMN_GROUP_COUNT                    5
+#define VR_COLUMN_GROUP_NAMES                    "Bar,Moving averages,RSI,Channel,Pending prices"
+
+// Columns of the level table (VrReplay), one row per bar.
+#define VR_LEVEL_STATUS                          0
+#define VR_LEVEL_LINE0                           1
+#define VR_LEVEL_LINE1                           2
+#define VR_LEVEL_RSI0                            3
+#define VR_LEVEL_RSI1                            4
+#define VR_LEVEL_BAND0_LOWER                     5
+#define VR_LEVEL_BAND0_UPPER                     6
+#define VR_LEVEL_BAND1_LOWER                     7
+#define VR_LEVEL_BAND1_UPPER                     8
+#define VR_LEVEL_RSI0_LOWER                      9
+#define VR_LEVEL_RSI0_UPPER                      10
+#define VR_LEVEL_RSI1_LOWER                      11
+#define VR_LEVEL_RSI1_UPPER                      12
+#define VR_LEVEL_LIMIT_LOWER                     13
+#define VR_LEVEL_LIMIT_UPPER                     14
+#define VR_LEVEL_BREAKOUT_UPPER                  15
+#define VR_LEVEL_BREAKOUT_LOWER                  16
+#define VR_LEVEL_PENDING_BUY                     17
+#define VR_LEVEL_PENDING_SELL                    18
+#define VR_LEVEL_COUNT                           19
+#define VR_LEVEL_COLUMNS                         "status,line0,line1,rsi0,rsi1,band0Lower,band0Upper,band1Lower,band1Upper,rsi0Lower,rsi0Upper,rsi1Lower,rsi1Upper,limitLower,limitUpper,breakoutUpper,breakoutLower,pendingBuy,pendingSell"
+
+// When a mode-2 answer is a price (VrIsPrice).
+#define VR_PRICE_RULE_MARKET_RATIO               2
+
 // Positions of the sync block (VrSync); a zeroed block holds no history.
 #define VR_SYNC_COUNT                            0
 #define VR_SYNC_PERIOD                           1
@@ -359,28 +400,6 @@ int    VrPlanTrades(double &orders[],
 #define VR_SYNC_FRESH_BARS                       2
 #define VR_SYNC_ATTEMPTS                         4
 #define VR_SYNC_RECONNECT_BARS                   500
-
-// Columns of VrReplay's level table, one row per bar.
-#define VR_LEVEL_STATUS                          0
-#define VR_LEVEL_LINE0                           1
-#define VR_LEVEL_LINE1                           2
-#define VR_LEVEL_RSI0                            3
-#define VR_LEVEL_RSI1                            4
-#define VR_LEVEL_BAND0_LOWER                     5
-#define VR_LEVEL_BAND0_UPPER                     6
-#define VR_LEVEL_BAND1_LOWER                     7
-#define VR_LEVEL_BAND1_UPPER                     8
-#define VR_LEVEL_RSI0_LOWER                      9
-#define VR_LEVEL_RSI0_UPPER                      10
-#define VR_LEVEL_RSI1_LOWER                      11
-#define VR_LEVEL_RSI1_UPPER                      12
-#define VR_LEVEL_LIMIT_LOWER                     13
-#define VR_LEVEL_LIMIT_UPPER                     14
-#define VR_LEVEL_BREAKOUT_UPPER                  15
-#define VR_LEVEL_BREAKOUT_LOWER                  16
-#define VR_LEVEL_PENDING_BUY                     17
-#define VR_LEVEL_PENDING_SELL                    18
-#define VR_LEVEL_COUNT                           19
 
 // Order types, as MQL4's OP_* (VrPlanTrades).
 #define VR_TRADE_OP_BUY                          0
@@ -657,11 +676,11 @@ double VrLevel(double &levels[], int row, int column)
   }
 
 //--- True when a mode-2 answer is a price: a side without any level answers a small value made of
-//--- offsets. The same rule as the pending columns of VrReplay's table: between half the market
-//--- price and twice it.
+//--- offsets. The engine's one rule (Engine::IsPrice): above the market price divided by
+//--- VR_PRICE_RULE_MARKET_RATIO and below it times VR_PRICE_RULE_MARKET_RATIO.
 bool VrIsPrice(double value, double market)
   {
-   return value > market * 0.5 && value < market * 2.0;
+   return value > market / VR_PRICE_RULE_MARKET_RATIO && value < market * VR_PRICE_RULE_MARKET_RATIO;
   }
 
 //--- The settings the sample expert advisor and the sample indicator share: both lines, their band

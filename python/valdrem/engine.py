@@ -1,12 +1,12 @@
 """The engine of libvaldrem_engine.so through ctypes: dllMF over blocks kept here, the caller
-protocol (VrSyncRates) and the bar-by-bar replay (VrReplay)."""
+protocol (VrSyncRates) and the level table of every bar (VrReplay)."""
 
 import ctypes
 import os
 
 from .history import History, numpy
 from .layout import (SETTINGS, SYMBOL_PROPERTIES, Block, Caller, Column, Layout, Mode,
-                     OrderType, Plain, Result)
+                     OrderType, Plain, PriceRule, Result)
 
 LIBRARY_NAME = "libvaldrem_engine.so"
 # Where `bash tools/build.sh` (the native preset) leaves the library, from this package's folder.
@@ -14,16 +14,17 @@ _BUILT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.
                       "native", "engine", LIBRARY_NAME)
 
 
-def _camel(snake):
-    """BAND0_LOWER -> band0Lower: the names of the C++ headers without their k."""
-    first, *rest = snake.lower().split("_")
-    return first + "".join(part.capitalize() for part in rest)
+# The level table's columns by position (engine/level_table.h): status, line0, ..., pendingSell;
+# and what each holds, by name (ColumnKind).
+COLUMN_NAMES = [name for name, _, _ in Column.COLUMNS]
+COLUMN_KINDS = {name: kind for name, kind, _ in Column.COLUMNS}
 
 
-# The level table's columns by the names of sync/sync.h: status, line0, ..., pendingSell.
-COLUMN_NAMES = [_camel(name) for name, _ in sorted(
-    ((n, v) for n, v in vars(Column).items() if n.isupper() and n != "COUNT"),
-    key=lambda item: item[1])]
+def is_price(value, market):
+    """True when a mode-2 answer is a price: the engine's one rule (Engine::IsPrice), above the
+    market price divided by PriceRule.MARKET_RATIO and below it times PriceRule.MARKET_RATIO. A
+    side without any level answers a small value made of its offsets, which is no price."""
+    return market / PriceRule.MARKET_RATIO < value < market * PriceRule.MARKET_RATIO
 
 
 class RateInfo(ctypes.Structure):
@@ -220,10 +221,12 @@ class Engine:
     def pending_price(self, chart, side):
         return self.call(Mode.PENDING_PRICE, chart.rates, chart.count, side)
 
-    def replay(self, history, first=0):
-        """Every level of every bar, the engine driven bar by bar over the history (VrReplay)
-        from zeroed work blocks: a dict of columns (the names of sync/sync.h: line0, band0Lower,
-        ..., pendingSell, and the bars' time), numpy arrays for a numpy history, else lists."""
+    def level_table(self, history, first=0):
+        """The level table of every bar from `first` on, the engine driven bar by bar over the
+        history (VrReplay) from zeroed work blocks: a dict of columns (COLUMN_NAMES: status,
+        line0, ..., pendingSell, and the bars' time), numpy arrays for a numpy history, else
+        lists. A pending column holds 0.0 where the mode-2 answer is no price (is_price against
+        the bar's close)."""
         self.reset()
         rates = rates_of(history)
         n = len(history)
@@ -248,6 +251,9 @@ class Engine:
                    enumerate(COLUMN_NAMES)}
         out["time"] = history.time[first:]
         return out
+
+    # The former name of level_table, kept for the programs that call it so.
+    replay = level_table
 
     def _replay(self, rates, count, first, table, rows):
         return self.lib.VrReplay(self.settings, self.limit_levels, self.breakout_levels,
@@ -314,4 +320,4 @@ class Chart:
 
 
 __all__ = ["load", "Engine", "Chart", "RateInfo", "MqlRates", "EngineError", "COLUMN_NAMES",
-           "rates_of", "History", "OrderType"]
+           "COLUMN_KINDS", "is_price", "rates_of", "History", "OrderType"]

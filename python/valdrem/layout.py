@@ -1,6 +1,8 @@
-"""Positions of the engine's argument blocks and of the caller protocol's blocks.
+"""Positions of the engine's argument blocks, its codes, the level table's columns and the
+caller protocol's blocks.
 
-Generated from engine/layout.h and sync/sync.h by mql4/generate_constants.py; do not edit.
+Generated from engine/layout.h, engine/level_table.h and sync/sync.h by
+tools/generate_constants.py; do not edit.
 """
 
 
@@ -224,6 +226,75 @@ class OrderType:
     BUY_PENDING = 2
     SELL_PENDING = 3
 
+class ColumnKind:
+    """What a column of the level table holds."""
+
+    STATUS = 0
+    LEVEL = 1
+    RSI = 2
+    PENDING = 3
+
+class ColumnGroup:
+    """What a column of the level table is about."""
+
+    BAR = 0
+    LINES = 1
+    RSI = 2
+    CHANNEL = 3
+    PENDING = 4
+    COUNT = 5
+    NAMES = ['Bar', 'Moving averages', 'RSI', 'Channel', 'Pending prices']
+
+class Column:
+    """Columns of the level table (VrReplay), one row per bar."""
+
+    STATUS = 0
+    LINE0 = 1
+    LINE1 = 2
+    RSI0 = 3
+    RSI1 = 4
+    BAND0_LOWER = 5
+    BAND0_UPPER = 6
+    BAND1_LOWER = 7
+    BAND1_UPPER = 8
+    RSI0_LOWER = 9
+    RSI0_UPPER = 10
+    RSI1_LOWER = 11
+    RSI1_UPPER = 12
+    LIMIT_LOWER = 13
+    LIMIT_UPPER = 14
+    BREAKOUT_UPPER = 15
+    BREAKOUT_LOWER = 16
+    PENDING_BUY = 17
+    PENDING_SELL = 18
+    COUNT = 19
+    COLUMNS = [
+        ('status', 0, 0),
+        ('line0', 1, 1),
+        ('line1', 1, 1),
+        ('rsi0', 2, 2),
+        ('rsi1', 2, 2),
+        ('band0Lower', 1, 1),
+        ('band0Upper', 1, 1),
+        ('band1Lower', 1, 1),
+        ('band1Upper', 1, 1),
+        ('rsi0Lower', 1, 2),
+        ('rsi0Upper', 1, 2),
+        ('rsi1Lower', 1, 2),
+        ('rsi1Upper', 1, 2),
+        ('limitLower', 1, 3),
+        ('limitUpper', 1, 3),
+        ('breakoutUpper', 1, 3),
+        ('breakoutLower', 1, 3),
+        ('pendingBuy', 3, 4),
+        ('pendingSell', 3, 4),
+    ]
+
+class PriceRule:
+    """When a mode-2 answer is a price (VrIsPrice)."""
+
+    MARKET_RATIO = 2
+
 class Block:
     """Positions of the sync block (VrSync); a zeroed block holds no history."""
 
@@ -258,30 +329,6 @@ class Caller:
     FRESH_BARS = 2
     ATTEMPTS = 4
     RECONNECT_BARS = 500
-
-class Column:
-    """Columns of VrReplay's level table, one row per bar."""
-
-    STATUS = 0
-    LINE0 = 1
-    LINE1 = 2
-    RSI0 = 3
-    RSI1 = 4
-    BAND0_LOWER = 5
-    BAND0_UPPER = 6
-    BAND1_LOWER = 7
-    BAND1_UPPER = 8
-    RSI0_LOWER = 9
-    RSI0_UPPER = 10
-    RSI1_LOWER = 11
-    RSI1_UPPER = 12
-    LIMIT_LOWER = 13
-    LIMIT_UPPER = 14
-    BREAKOUT_UPPER = 15
-    BREAKOUT_LOWER = 16
-    PENDING_BUY = 17
-    PENDING_SELL = 18
-    COUNT = 19
 
 
 # Settings by name: (kind, row), kind being Plain, Replicated or MethodTable.

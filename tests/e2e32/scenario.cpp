@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/layout.h"
+#include "engine/level_table.h"
 
 namespace E2E {
 
@@ -511,7 +512,7 @@ class ProtocolRun {
     const int count = m_caller.At(Sync::Block::kCount);
     BlockStorage fresh(kSymbols, kOrders);
     Configure(fresh.Blocks());
-    std::vector<double> table(static_cast<std::size_t>(count) * Sync::Column::kCount);
+    std::vector<double> table(static_cast<std::size_t>(count) * Engine::Column::kCount);
     int rows = 0;
     std::string problem;
     if (!m_build.VrReplay(fresh.Blocks(), m_caller.Rates(), count, kSymbol, 0, table.data(), count,

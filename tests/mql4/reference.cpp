@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "engine/layout.h"
-#include "tools/replay/history.h"
+#include "replay/history.h"
 
 namespace Mql4Test {
 
 using Mql4::MqlRates;
 
 std::vector<MqlRates> SampleHistory(int spreadPoints) {
-  const std::string path = VALDREM_SOURCE_DIR "/tools/replay/samples/eurusd_h1.csv";
+  const std::string path = VALDREM_SOURCE_DIR "/replay/samples/eurusd_h1.csv";
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::vector<MqlRates> bars;

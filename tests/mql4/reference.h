@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "caller/caller_blocks.h"
+#include "engine/level_table.h"
+#include "replay/settings.h"
 #include "sync/follower.h"
 #include "sync/sync.h"
 #include "terminal/language.h"
-#include "tools/replay/settings.h"
 
 namespace Mql4Test {
 
-using Row = std::array<double, Sync::Column::kCount>;
+using Row = std::array<double, Engine::Column::kCount>;
 
 // The sample history shipped with the replay tool, as a terminal's bars (spread in points).
 std::vector<Mql4::MqlRates> SampleHistory(int spreadPoints);

@@ -17,12 +17,12 @@ namespace {
 // The indicator's buffers in the order of its Data Window, and the column of the level table
 // each draws.
 constexpr int kBufferColumns[16] = {
-    Sync::Column::kLine0,         Sync::Column::kBand0Lower,    Sync::Column::kBand0Upper,
-    Sync::Column::kLine1,         Sync::Column::kBand1Lower,    Sync::Column::kBand1Upper,
-    Sync::Column::kRsi0Lower,     Sync::Column::kRsi0Upper,     Sync::Column::kRsi1Lower,
-    Sync::Column::kRsi1Upper,     Sync::Column::kLimitLower,    Sync::Column::kLimitUpper,
-    Sync::Column::kBreakoutUpper, Sync::Column::kBreakoutLower, Sync::Column::kPendingBuy,
-    Sync::Column::kPendingSell};
+    Engine::Column::kLine0,         Engine::Column::kBand0Lower,    Engine::Column::kBand0Upper,
+    Engine::Column::kLine1,         Engine::Column::kBand1Lower,    Engine::Column::kBand1Upper,
+    Engine::Column::kRsi0Lower,     Engine::Column::kRsi0Upper,     Engine::Column::kRsi1Lower,
+    Engine::Column::kRsi1Upper,     Engine::Column::kLimitLower,    Engine::Column::kLimitUpper,
+    Engine::Column::kBreakoutUpper, Engine::Column::kBreakoutLower, Engine::Column::kPendingBuy,
+    Engine::Column::kPendingSell};
 constexpr double kEmpty = Mql4::Language::EMPTY_VALUE;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

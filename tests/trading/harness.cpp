@@ -6,6 +6,7 @@
 
 #include "caller_settings.h"
 #include "engine/layout.h"
+#include "engine/level_table.h"
 
 namespace TradingTest {
 
@@ -403,7 +404,7 @@ void Session::Check(double buyAnswer, double sellAnswer) {
     // A pending order whose side has no price now (none, or on the wrong side of the market) is
     // gone by the end of the tick, unless it is frozen or requests wait for a back-off.
     const double answer = buy ? buyAnswer : sellAnswer;
-    const bool backed = IsPrice(answer, m_server.Bid()) &&
+    const bool backed = Engine::IsPrice(answer, m_server.Bid()) &&
                         (buy ? answer < m_server.Ask() : answer > m_server.Bid());
     const double fromMarket = buy ? m_server.Ask() - o.openPrice : o.openPrice - m_server.Bid();
     const bool frozen = fromMarket <= r.freezeLevel * r.point + 1e-9;

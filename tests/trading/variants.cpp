@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "engine/level_table.h"
+
 namespace TradingTest {
 
 using namespace Trading;
@@ -71,7 +73,7 @@ void SampleAsShipped::Build(const double* orders, int count, const double* marke
   for (const int type : {Op::kBuyLimit, Op::kSellLimit}) {
     const bool buy = type == Op::kBuyLimit;
     double price = market[buy ? MarketField::kBuyPrice : MarketField::kSellPrice];
-    if (!IsPrice(price, bid)) continue;
+    if (!Engine::IsPrice(price, bid)) continue;
     price = Normalize(price, digits);
     const double at = buy ? ask : bid;
     if (buy ? price > at - stops : price < at + stops) continue;
@@ -99,7 +101,7 @@ void SampleAsShipped::Build(const double* orders, int count, const double* marke
     if (type != Op::kBuy && type != Op::kSell) continue;
     ++rows;
     double level = o[OrderField::kExitLevel];
-    if (!IsPrice(level, bid)) continue;
+    if (!Engine::IsPrice(level, bid)) continue;
     level = Normalize(level, digits);
     const bool buy = type == Op::kBuy;
     const double at = buy ? bid : ask;
@@ -239,7 +241,7 @@ class Faulty : public Planner {
       const double sl = o[OrderField::kStopLoss];
       const double level = Normalize(o[OrderField::kExitLevel], m[MarketField::kDigits]);
       if ((type != Op::kBuy && type != Op::kSell) || sl == 0.0 ||
-          !IsPrice(level, m[MarketField::kBid])) {
+          !Engine::IsPrice(level, m[MarketField::kBid])) {
         continue;
       }
       const bool buy = type == Op::kBuy;
