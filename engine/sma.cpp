@@ -56,6 +56,7 @@ void Begin(LineSteps& steps, Index d, int last) {
   int top = static_cast<int>(std::max<Index>(d - 1, period));
   const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
+#pragma GCC unroll 4
   for (int n = 1; n < period; ++n) {
     sum = AddFirst(sum, Formula{}(*entering));
     ++entering;
