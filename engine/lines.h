@@ -57,11 +57,11 @@ class MovingAverageUpdate {
 };
 
 // Both moving-average lines of mode 0 on a steady tick (update.cpp): a call on the same bar as
-// the pass before it, which left each line's marker at rateCount - 2. Each line then recomputes
-// its newest two to four shifts from the values stored above them, with nothing to move, seed or
-// clear, and none of the rounds' bookkeeping. Plan reads the settings and returns false, having
-// written nothing, where a line is not in that state; Run then does what MovingAverageUpdate does
-// on such a call.
+// the pass before it, which left each line's marker at rateCount - 2. Each line's pass (RunLine)
+// then starts at shift 3 at most, with nothing to move, and runs without the rounds' bookkeeping:
+// most lines recompute their newest two to four shifts from the values stored above them. Plan
+// reads the settings and returns false, having written nothing, where a line is not in that state;
+// Run then does what MovingAverageUpdate does on such a call.
 class SteadyMovingAverages {
  public:
   // rateCount is at least kSteadyBars (update.h).
