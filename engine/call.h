@@ -32,18 +32,18 @@ class Call {
         m_rsiGainBuffers(rsiGainBuffers),
         m_lineBuffers(lineBuffers),
         m_engineState(engineState),
-        m_symbolInts(symbolInts + SymbolOffset(symbolIndex)),
-        m_symbolReals(symbolReals + SymbolOffset(symbolIndex)),
-        m_symbolTimes(symbolTimes + SymbolOffset(symbolIndex)),
+        m_symbolInts(symbolInts),
+        m_symbolReals(symbolReals),
+        m_symbolTimes(symbolTimes),
         m_orderInts(orderInts),
         m_orderReals(orderReals),
         m_orderTimes(orderTimes),
         m_rates(rates),
         m_rateCount(rateCount),
+        m_symbolIndex(symbolIndex),
         m_orderType(orderType),
         m_orderIndex(orderIndex),
-        m_copyIndex(copyIndex),
-        m_copies(settings + copyIndex) {}
+        m_copyIndex(copyIndex) {}
 
   // The history and the call's arguments.
   const RateInfo* Rates() const { return m_rates; }
@@ -60,12 +60,12 @@ class Call {
   // A plain setting (slot 0 of its row).
   int Plain(int row) const { return At(row, Layout::kPlainSlot); }
   // A replicated setting, read at this call's copy index.
-  int Replicated(int row) const { return m_copies[SettingOffset(row, 0)]; }
+  int Replicated(int row) const { return At(row, m_copyIndex); }
 
   // Elements of the rows symbolIndex and orderIndex.
-  int SymbolInt(int element) const { return m_symbolInts[element]; }
-  double SymbolReal(int element) const { return m_symbolReals[element]; }
-  int SymbolTime(int element) const { return m_symbolTimes[element]; }
+  int SymbolInt(int element) const { return m_symbolInts[SymbolOffset() + element]; }
+  double SymbolReal(int element) const { return m_symbolReals[SymbolOffset() + element]; }
+  int SymbolTime(int element) const { return m_symbolTimes[SymbolOffset() + element]; }
   int OrderInt(int element) const { return m_orderInts[OrderOffset() + element]; }
   int& OrderInt(int element) { return m_orderInts[OrderOffset() + element]; }
   double OrderReal(int element) const { return m_orderReals[OrderOffset() + element]; }
@@ -103,8 +103,8 @@ class Call {
     return std::ptrdiff_t{row} * Layout::kSettingsSlots + slot;
   }
   static std::ptrdiff_t RowOffset(int k) { return std::ptrdiff_t{k} * Layout::kLineLength; }
-  static std::ptrdiff_t SymbolOffset(int symbolIndex) {
-    return std::ptrdiff_t{symbolIndex} * Layout::kSymbolRowLength;
+  std::ptrdiff_t SymbolOffset() const {
+    return std::ptrdiff_t{m_symbolIndex} * Layout::kSymbolRowLength;
   }
   std::ptrdiff_t OrderOffset() const {
     return std::ptrdiff_t{m_orderIndex} * Layout::kOrderRowLength;
@@ -120,7 +120,6 @@ class Call {
   double* m_rsiGainBuffers;
   double* m_lineBuffers;
   int* m_engineState;
-  // The rows symbolIndex of the per-symbol tables.
   int* m_symbolInts;
   double* m_symbolReals;
   int* m_symbolTimes;
@@ -129,10 +128,10 @@ class Call {
   int* m_orderTimes;
   const RateInfo* m_rates;
   int m_rateCount;
+  int m_symbolIndex;
   int m_orderType;
   int m_orderIndex;
   int m_copyIndex;
-  const int* m_copies;  // slot N of settings row 0
 };
 
 }  // namespace Engine
