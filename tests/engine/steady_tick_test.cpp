@@ -157,9 +157,22 @@ TEST(SteadyTick, GivesTheGeneralPassOutputsBitForBitOrDeclinesWritingNothing) {
       } else if (change == 17) {
         DrawSettings(b, draw, total);
       } else if (change == 18) {
-        // Rows the caller overwrote.
-        double* row = draw.Chance(2) ? b.lineBuffers.data() : b.rsiGainBuffers.data();
-        row[draw.Range(0, Layout::kLineBlockSize - 1)] = draw.Chance(2) ? NAN : -1.0;
+        // A value of the rows or the levels that the caller overwrote.
+        const double value = draw.Chance(2) ? NAN : -1.0;
+        switch (draw.Range(0, 3)) {
+          case 0:
+            b.lineBuffers[draw.Range(0, Layout::kLineBlockSize - 1)] = value;
+            break;
+          case 1:
+            b.rsiGainBuffers[draw.Range(0, Layout::kLineBlockSize - 1)] = value;
+            break;
+          case 2:
+            b.bandLevels[draw.Range(0, Layout::kBandLevelCount - 1)] = value;
+            break;
+          default:
+            b.rsiLevels[draw.Range(0, Layout::kRsiLevelCount - 1)] = value;
+            break;
+        }
       }
     }
   }
