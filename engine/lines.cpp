@@ -7,7 +7,6 @@
 
 #include "engine/lines.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/ema.h"
@@ -91,8 +90,6 @@ void RunLine(double* line, int period, int method, int priceCode, const RateInfo
 
 MovingAverageUpdate::MovingAverageUpdate(Call& call) {
   const int rateCount = call.RateCount();
-  int methods[Layout::kLineCount] = {};
-  int priceCodes[Layout::kLineCount] = {};
   for (int k = 0; k < Layout::kLineCount; ++k) {
     const LineRows& rows = kLines[k];
     const int period = LinePeriod(call, k);
@@ -113,21 +110,10 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
     }
     const int last = marker > 0 ? marker - 1 : 0;
     const int method = call.Replicated(rows.method);
-    methods[k] = method;
-    priceCodes[k] = call.Replicated(rows.price);
     m_lines[k].computing = true;
     m_dividingChain = m_dividingChain || method == Method::kSmoothed;
-    BeginLine(m_lines[k].steps, line, period, method, priceCodes[k], call.Rates(), rateCount, last,
-              newBars);
-  }
-  if (m_lines[0].computing && m_lines[1].computing && priceCodes[0] == priceCodes[1]) {
-    for (int k = 0; k < Layout::kLineCount; ++k) {
-      if (methods[k] == Method::kSmoothed && methods[1 - k] == Method::kLinearWeighted) {
-        m_pairedSteps = SmoothedWithWeightedSteps(priceCodes[k]);
-        m_pairedTop = std::min(m_lines[0].steps.Top(), m_lines[1].steps.Top());
-        m_smoothedLine = k;
-      }
-    }
+    BeginLine(m_lines[k].steps, line, period, method, call.Replicated(rows.price), call.Rates(),
+              rateCount, last, newBars);
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include "engine/call.h"
 #include "engine/line_steps.h"
-#include "engine/paired_lines.h"
 
 namespace Engine {
 
@@ -38,10 +37,6 @@ class MovingAverageUpdate {
     return top;
   }
   void Steps(int from, int to) {
-    if (from <= m_pairedTop) {
-      m_pairedSteps(m_lines[m_smoothedLine].steps, m_lines[1 - m_smoothedLine].steps, from, to);
-      return;
-    }
     for (Line& l : m_lines) {
       const int first = l.steps.Top() < from ? l.steps.Top() : from;
       if (l.computing && first >= to) l.steps.Steps(first, to);
@@ -59,11 +54,6 @@ class MovingAverageUpdate {
   };
   Line m_lines[Layout::kLineCount];
   bool m_dividingChain = false;
-  // A smoothed and a linear-weighted line of one applied price: stepped together
-  // (paired_lines.h) wherever both have the round's shifts.
-  PairedStepFunction m_pairedSteps = nullptr;
-  int m_pairedTop = -1;  // the highest shift that both paired lines step; -1: no pair
-  int m_smoothedLine = 0;
 };
 
 // Both moving-average lines of mode 0 on a steady tick (update.cpp): a call on the same bar as
