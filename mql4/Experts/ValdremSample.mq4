@@ -71,6 +71,15 @@ bool     offlineRequested = false;
 int      offlineAttempts = 0;   // requests made for the offline chart since the expert started
 datetime offlineRetryAt = 0;    // local time of the next request after one that failed; 0: none
 
+//--- The chart's comment. Its text is built only on a tick whose figures differ from those it
+//--- shows (the levels change with a new bar; the signals, prices, exits and the planner's
+//--- counters on any tick), and Comment is called only when the text differs.
+double   commentFigures[];   // this tick's figures
+double   shownFigures[];     // the figures of the text shown
+string   shownText = "";
+double   exitFigures[];      // per open position: ticket, exit level, exit distance in points
+int      exitRows = 0;
+
 #define OFFLINE_ATTEMPTS      3    // requests at most for one offline chart
 #define OFFLINE_RETRY_SECONDS 60   // between a failed request and the next
 
@@ -129,6 +138,8 @@ void OnDeinit(const int reason)
   {
    EventKillTimer();
    Comment("");
+   shownText = "";
+   ArrayResize(shownFigures, 0);
   }
 
 //--- The temporary terminal variable that notes this chart's offline chart as opened: it lasts
@@ -260,11 +271,11 @@ double ExitLevel(int count)
   }
 
 //--- Step 5: every own order of this symbol into the planner's order block, each open position with
-//--- its exit level; `exits` receives a line per position for the chart. Returns the rows.
-int GatherOrders(int count, string &exits)
+//--- its exit level (also into exitFigures, for the chart). Returns the rows.
+int GatherOrders(int count)
   {
    int rows = 0;
-   exits = "";
+   exitRows = 0;
    for(int i = OrdersTotal() - 1; i >= 0; i--)
      {
       if(!OrderSelect(i, SELECT_BY_POS, MODE_TRADES) || OrderSymbol() != Symbol() ||
@@ -274,9 +285,12 @@ int GatherOrders(int count, string &exits)
       if(OrderType() == OP_BUY || OrderType() == OP_SELL)
         {
          exitLevel = ExitLevel(count);
-         exits += StringFormat("#%d exit %s (%d points)\n", OrderTicket(),
-                               DoubleToString(exitLevel, Digits),
-                               orderInts[0][VR_ORDER_INT_EXIT_POINTS]);
+         if(ArraySize(exitFigures) < (exitRows + 1) * 3)
+            ArrayResize(exitFigures, (exitRows + 1) * 3, 48);
+         exitFigures[exitRows * 3] = OrderTicket();
+         exitFigures[exitRows * 3 + 1] = exitLevel;
+         exitFigures[exitRows * 3 + 2] = orderInts[0][VR_ORDER_INT_EXIT_POINTS];
+         exitRows++;
         }
       if(ArraySize(tradeOrders) < (rows + 1) * VR_TRADE_ORDER_SIZE)
          ArrayResize(tradeOrders, (rows + 1) * VR_TRADE_ORDER_SIZE, 16 * VR_TRADE_ORDER_SIZE);
@@ -304,13 +318,13 @@ void FillPolicy()
 
 //--- Step 5: the planner's requests of this tick, one at a time: fresh prices and orders, the
 //--- planner asked, its request sent as it stands, the result reported on the next call. The
-//--- expert decides nothing itself. `exits` receives the exit levels for the chart.
-void TradeStep(int count, double buyLimit, double sellLimit, string &exits)
+//--- expert decides nothing itself.
+void TradeStep(int count, double buyLimit, double sellLimit)
   {
    for(int call = 0; call < VR_TRADE_REQUESTS_PER_TICK; call++)
      {
       RefreshRates();
-      int rows = GatherOrders(count, exits);
+      int rows = GatherOrders(count);
       if(!InpTrade)
          return;
       VrTradeMarket(tradeMarket, buyLimit, sellLimit, InpHedging, InpFifo);
@@ -350,19 +364,77 @@ void OnTick()
    double sellLimit = CallEngine(VR_MODE_PENDING_PRICE, VR_ORDER_TYPE_SELL, 0, count);
 
    //--- Step 5: the exit level of each own open order (mode 3), and the planner's requests.
-   string exits = "";
    TradeStep(count, status == VR_STATUS_OK ? buyLimit : 0.0,
-             status == VR_STATUS_OK ? sellLimit : 0.0, exits);
+             status == VR_STATUS_OK ? sellLimit : 0.0);
 
-   Comment(StringFormat("bars %d   bands %s / %s   RSI levels %s / %s\n", count,
-                        DoubleToString(bandLevels[0], Digits), DoubleToString(bandLevels[1], Digits),
-                        DoubleToString(rsiLevels[0], Digits), DoubleToString(rsiLevels[1], Digits)),
-           StringFormat("channel %s / %s   signal buy %d sell %d\n",
-                        DoubleToString(breakoutLevels[1], Digits),
-                        DoubleToString(breakoutLevels[0], Digits), buySignal, sellSignal),
-           StringFormat("buy limit %s   sell limit %s\n",
-                        VrIsPrice(buyLimit, Bid) ? DoubleToString(buyLimit, Digits) : "none",
-                        VrIsPrice(sellLimit, Bid) ? DoubleToString(sellLimit, Digits) : "none"),
-           exits, InpTrade ? VrTradeStatus(tradeState) : "trade: off (input Trade)");
+   ShowComment(count, buySignal, sellSignal, buyLimit, sellLimit);
+  }
+
+//--- The chart's comment: the figures of this tick into commentFigures; the text built from them
+//--- only when they differ from those of the text shown, and shown only when it differs.
+void ShowComment(int count, bool buySignal, bool sellSignal, double buyLimit, double sellLimit)
+  {
+   bool buyPrice = VrIsPrice(buyLimit, Bid);
+   bool sellPrice = VrIsPrice(sellLimit, Bid);
+   int size = 14 + exitRows * 3 + (InpTrade ? VR_TRADE_STATE_SIZE : 0);
+   if(ArraySize(commentFigures) != size)
+      ArrayResize(commentFigures, size, 64);
+   commentFigures[0] = Digits;
+   commentFigures[1] = count;
+   commentFigures[2] = bandLevels[0];
+   commentFigures[3] = bandLevels[1];
+   commentFigures[4] = rsiLevels[0];
+   commentFigures[5] = rsiLevels[1];
+   commentFigures[6] = breakoutLevels[1];
+   commentFigures[7] = breakoutLevels[0];
+   commentFigures[8] = buySignal;
+   commentFigures[9] = sellSignal;
+   commentFigures[10] = buyPrice;
+   commentFigures[11] = buyPrice ? buyLimit : 0.0;
+   commentFigures[12] = sellPrice;
+   commentFigures[13] = sellPrice ? sellLimit : 0.0;
+   for(int i = 0; i < exitRows * 3; i++)
+      commentFigures[14 + i] = exitFigures[i];
+   if(InpTrade)
+      for(int k = 0; k < VR_TRADE_STATE_SIZE; k++)
+         commentFigures[14 + exitRows * 3 + k] = tradeState[k];
+   if(SameFigures(commentFigures, shownFigures))
+      return;
+   ArrayResize(shownFigures, size, 64);
+   for(int j = 0; j < size; j++)
+      shownFigures[j] = commentFigures[j];
+
+   string exits = "";
+   for(int row = 0; row < exitRows; row++)
+      exits += StringFormat("#%d exit %s (%d points)\n", (int)exitFigures[row * 3],
+                            DoubleToString(exitFigures[row * 3 + 1], Digits),
+                            (int)exitFigures[row * 3 + 2]);
+   string text =
+      StringFormat("bars %d   bands %s / %s   RSI levels %s / %s\n", count,
+                   DoubleToString(bandLevels[0], Digits), DoubleToString(bandLevels[1], Digits),
+                   DoubleToString(rsiLevels[0], Digits), DoubleToString(rsiLevels[1], Digits)) +
+      StringFormat("channel %s / %s   signal buy %d sell %d\n",
+                   DoubleToString(breakoutLevels[1], Digits),
+                   DoubleToString(breakoutLevels[0], Digits), buySignal, sellSignal) +
+      StringFormat("buy limit %s   sell limit %s\n",
+                   buyPrice ? DoubleToString(buyLimit, Digits) : "none",
+                   sellPrice ? DoubleToString(sellLimit, Digits) : "none") +
+      exits + (InpTrade ? VrTradeStatus(tradeState) : "trade: off (input Trade)");
+   if(text == shownText)
+      return;
+   shownText = text;
+   Comment(text);
+  }
+
+//--- True when both arrays hold the same figures.
+bool SameFigures(double &a[], double &b[])
+  {
+   int size = ArraySize(a);
+   if(ArraySize(b) != size)
+      return false;
+   for(int i = 0; i < size; i++)
+      if(a[i] != b[i])
+         return false;
+   return true;
   }
 //+------------------------------------------------------------------+

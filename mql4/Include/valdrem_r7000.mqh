@@ -556,6 +556,12 @@ int VrStatus(int &settings[][12])
    return settings[VR_PLAIN_STATUS][VR_PLAIN_SLOT];
   }
 
+//--- What VrSyncChart keeps from tick to tick: the symbol of the chart as the DLL reads it (made
+//--- again when the chart's symbol changes) and the array that receives the chart's newest bars.
+string   vrSyncSymbol = "";
+uchar    vrSyncSymbolText[];
+MqlRates vrSyncFresh[];
+
 //--- One tick of the caller protocol (docs/protocol.md): copies the newest VR_SYNC_FRESH_BARS bars
 //--- of this chart, calls VrSync, and does what its answer asks (copy more bars, grow rates[]), at
 //--- most VR_SYNC_ATTEMPTS calls. On VR_SYNC_IN_STEP, rates[] holds syncBlock[VR_SYNC_COUNT] bars,
@@ -570,9 +576,11 @@ int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &limitLevels[],
                 double &rsiBuffers[], double &rsiLossBuffers[], double &rsiGainBuffers[],
                 double &lineBuffers[], int &engineState[], int maxBars)
   {
-   uchar symbol[];
-   VrText(Symbol(), symbol);
-   MqlRates fresh[];
+   if(ArraySize(vrSyncSymbolText) == 0 || Symbol() != vrSyncSymbol)
+     {
+      vrSyncSymbol = Symbol();
+      VrText(vrSyncSymbol, vrSyncSymbolText);
+     }
    int wanted = VR_SYNC_FRESH_BARS;
    int result = VR_SYNC_NEED_BARS;
    syncBlock[VR_SYNC_ERROR] = 0;
@@ -584,21 +592,23 @@ int VrSyncChart(int &syncBlock[], RateInfo &rates[], double &limitLevels[],
          bars = maxBars;
       if(bars < 1)
          return VrSyncNoBars(syncBlock);
-      int copied = CopyRates(NULL, 0, 0, wanted < bars ? wanted : bars, fresh);
+      int copied = CopyRates(NULL, 0, 0, wanted < bars ? wanted : bars, vrSyncFresh);
       if(copied < 1)
          return VrSyncNoBars(syncBlock);
       int oldest = (int)iTime(NULL, 0, bars - 1);
-      result = VrSync(syncBlock, rates, ArraySize(rates), fresh, copied, bars, oldest, symbol,
-                      Period(), limitLevels, breakoutLevels, bandLevels, rsiLevels, rsiBuffers,
-                      rsiLossBuffers, rsiGainBuffers, lineBuffers, engineState);
+      result = VrSync(syncBlock, rates, ArraySize(rates), vrSyncFresh, copied, bars, oldest,
+                      vrSyncSymbolText, Period(), limitLevels, breakoutLevels, bandLevels,
+                      rsiLevels, rsiBuffers, rsiLossBuffers, rsiGainBuffers, lineBuffers,
+                      engineState);
       if(result == VR_SYNC_NEED_BARS)
          wanted = syncBlock[VR_SYNC_WANTED];
       else if(result == VR_SYNC_NEED_ROOM)
         {
          //--- Room for 500 more bars, all of it passed as the capacity: the next 500 new bars
-         //--- need no other call.
+         //--- need no other call. The memory reserved beyond it (a quarter) spares the copy of
+         //--- the whole history on the growths that follow.
          int room = syncBlock[VR_SYNC_WANTED] + 500;
-         if(ArrayResize(rates, room) < room)
+         if(ArrayResize(rates, room, room / 4) < room)
             return VR_SYNC_NEED_ROOM;
         }
       else

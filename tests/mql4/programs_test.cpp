@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "reference.h"
 #include "runs.h"
@@ -54,9 +57,10 @@ TEST_P(ExpertRun, TradesAsThePlannerDecidesOnTheReplaysLevels) {
   }
   std::printf(
       "expert %s: %lld ticks, %lld engine answers compared, differences %lld; %d "
-      "requests, %d sends, %d fills, rejects:%s (invalid %d); %lld exit calls\n",
+      "requests, %d sends, %d fills, rejects:%s (invalid %d); %lld exit calls; %lld comments "
+      "compared, stale %lld\n",
       GetParam().name.c_str(), f.ticks, f.engineChecks, f.engineDifferences, f.requests, f.sends,
-      f.fills, rejects.c_str(), f.invalidRejects, f.exitCalls);
+      f.fills, rejects.c_str(), f.invalidRejects, f.exitCalls, f.commentChecks, f.staleComments);
   EXPECT_EQ(f.errors, std::vector<std::string>{});
   EXPECT_EQ(f.engineDifferences, 0) << f.firstDifference;
   EXPECT_EQ(f.wrongOrderRows, 0);
@@ -67,6 +71,8 @@ TEST_P(ExpertRun, TradesAsThePlannerDecidesOnTheReplaysLevels) {
   EXPECT_EQ(f.ticksWithPositionWithoutStop, 0);
   EXPECT_EQ(f.stopsAgainst, 0);
   EXPECT_EQ(f.ticksWithBothSides, 0);
+  EXPECT_EQ(f.staleComments, 0) << f.firstStaleComment;
+  EXPECT_GT(f.commentChecks, f.ticks / 2);
   if (GetParam().timeframeAt == 0) {
     EXPECT_GT(f.engineChecks, f.ticks);
     EXPECT_GT(f.sends, 0);
@@ -166,6 +172,56 @@ TEST(Programs, TheExpertAsksForTheOfflineChartUntilItIsOpenAndNeverInTheTester) 
     EXPECT_EQ(std::count(lines.begin(), lines.end(), c.said), 1) << c.said;
     EXPECT_TRUE(a.chart->Running(*a.program));
   }
+}
+
+// A change of symbol: the expert hands VrSync the chart's symbol on every tick, before and after
+// it, and shows its comment again once the change has cleared it, also when the tick after it
+// brings the figures the comment showed before (the symbol changed back and forth on the same
+// bars: each change loads them from scratch, to the same levels).
+TEST(Programs, TheExpertFollowsAChangeOfSymbolInItsSyncAndItsComment) {
+  Mql4::Terminal terminal{Mql4::TerminalOptions{}};
+  TradeServer::Server server{TradeServer::Rules{}, TradeServer::Behaviour{}};
+  Mql4::SymbolSpec eurusd;
+  eurusd.server = &server;
+  Mql4::SymbolSpec gbpusd = eurusd;
+  gbpusd.name = "GBPUSD";
+  const std::vector<Mql4::MqlRates> history = Mql4Test::SampleHistory(Mql4Test::kSpreadPoints);
+  Mql4::Chart& chart = terminal.OpenChart(eurusd, 60, {history.begin(), history.begin() + 1000});
+  Mql4Test::CommentCheck comments;
+  std::vector<std::string> symbolsPassed;
+  terminal.ObserveImports([&](const Mql4::ImportCall& call) {
+    comments.Observe(call);
+    if (call.name != "VrSync") return;
+    const std::string passed = static_cast<const char*>(call.args[7].pointer);
+    if (passed != chart.Symbol().name) symbolsPassed.push_back(passed);
+  });
+  chart.Attach(&MakeValdremSample);
+  long long compared = 0;
+  const auto tick = [&](std::size_t bar, int k) {
+    chart.Tick(history[bar].time + 1800 * k, Mql4Test::Partial(history[bar], k, 2),
+               Mql4Test::kSpreadPoints);
+    const std::optional<std::string> stale = comments.Check(chart, false);
+    ASSERT_TRUE(stale.has_value()) << "bar " << bar << " tick " << k;
+    EXPECT_EQ(*stale, "") << "bar " << bar << " tick " << k;
+    ++compared;
+  };
+  for (std::size_t bar = 1000; bar < 1100; ++bar) {
+    for (int k = 0; k < 2; ++k) tick(bar, k);
+  }
+  chart.ChangeSymbol(gbpusd, chart.Bars());
+  EXPECT_EQ(chart.CommentText(), "");
+  tick(1099, 1);  // the last tick again, on the history loaded from scratch
+  const std::string shown = chart.CommentText();
+  chart.ChangeSymbol(eurusd, chart.Bars());
+  EXPECT_EQ(chart.CommentText(), "");
+  tick(1099, 1);
+  EXPECT_EQ(chart.CommentText(), shown);
+  for (std::size_t bar = 1100; bar < 1150; ++bar) {
+    for (int k = 0; k < 2; ++k) tick(bar, k);
+  }
+  EXPECT_EQ(symbolsPassed, std::vector<std::string>{});
+  EXPECT_EQ(compared, 302);
+  EXPECT_TRUE(chart.Running(chart.Loaded(0)));
 }
 
 }  // namespace

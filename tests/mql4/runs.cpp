@@ -1,12 +1,16 @@
 #include "runs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "engine/layout.h"
+#include "engine/level_table.h"
 #include "reference.h"
 #include "sync/sync.h"
 #include "trade_server/server.h"
+#include "trading/planner.h"
 
 namespace Mql4Test {
 
@@ -84,7 +88,91 @@ std::vector<std::string> Errors(const Mql4::Terminal& terminal) {
   return errors;
 }
 
+std::string Fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
 }  // namespace
+
+void CommentCheck::Observe(const Mql4::ImportCall& call) {
+  if (call.name == "VrPlanTrades") {
+    const double* orders = static_cast<const double*>(call.args[0].pointer);
+    m_orders.assign(orders, orders + call.args[1].integer * Trading::OrderField::kSize);
+    m_state = static_cast<const int*>(call.args[4].pointer);
+    return;
+  }
+  if (call.name != "dllMF") return;
+  const int mode = static_cast<int>(call.args[0].integer);
+  const int side = static_cast<int>(call.args[20].integer);
+  if (mode == Engine::Mode::kUpdate) {
+    m_count = static_cast<int>(call.args[18].integer);
+    m_breakout = static_cast<const double*>(call.args[3].pointer);
+    m_bands = static_cast<const double*>(call.args[4].pointer);
+    m_rsi = static_cast<const double*>(call.args[5].pointer);
+  } else if (mode == Engine::Mode::kEntrySignal && (side == 0 || side == 1)) {
+    m_signal[side] = call.result == 1.0;
+  } else if (mode == Engine::Mode::kPendingPrice && (side == 0 || side == 1)) {
+    m_pending[side] = call.result;
+    m_priced[side] = true;
+  } else if (mode == Engine::Mode::kExitLevel) {
+    const int* ints = static_cast<const int*>(call.args[14].pointer);
+    const double* reals = static_cast<const double*>(call.args[15].pointer);
+    const int* times = static_cast<const int*>(call.args[16].pointer);
+    m_points[{ints[Engine::OrderInts::kOrderSide], reals[Engine::OrderReals::kOpenPrice],
+              times[Engine::OrderTimes::kOpenTime]}] = ints[Engine::OrderInts::kExitPoints];
+  }
+}
+
+std::optional<std::string> CommentCheck::Check(const Mql4::Chart& chart, bool trade) {
+  const bool priced = m_priced[0] && m_priced[1];
+  m_priced[0] = m_priced[1] = false;
+  if (!priced) return std::nullopt;
+  const int digits = chart.Symbol().rules.digits;
+  const double bid = chart.QuoteBid();
+  const auto price = [&](double value) {
+    return Engine::IsPrice(value, bid) ? Fixed(value, digits) : std::string("none");
+  };
+  std::string expected =
+      "bars " + std::to_string(m_count) + "   bands " + Fixed(m_bands[0], digits) + " / " +
+      Fixed(m_bands[1], digits) + "   RSI levels " + Fixed(m_rsi[0], digits) + " / " +
+      Fixed(m_rsi[1], digits) + "\nchannel " + Fixed(m_breakout[1], digits) + " / " +
+      Fixed(m_breakout[0], digits) + "   signal buy " + std::to_string(m_signal[0]) + " sell " +
+      std::to_string(m_signal[1]) + "\nbuy limit " + price(m_pending[0]) + "   sell limit " +
+      price(m_pending[1]) + "\n";
+  namespace Field = Trading::OrderField;
+  for (std::size_t at = 0; trade && at + Field::kSize <= m_orders.size(); at += Field::kSize) {
+    const int type = static_cast<int>(m_orders[at + Field::kType]);
+    if (type != Mql4::Language::OP_BUY && type != Mql4::Language::OP_SELL) continue;
+    const auto points = m_points.find({type, m_orders[at + Field::kOpenPrice],
+                                       static_cast<int>(m_orders[at + Field::kOpenTime])});
+    expected += "#" + std::to_string(static_cast<int>(m_orders[at + Field::kTicket])) + " exit " +
+                Fixed(m_orders[at + Field::kExitLevel], digits) + " (" +
+                (points == m_points.end() ? "no mode-3 call" : std::to_string(points->second)) +
+                " points)\n";
+  }
+  m_points.clear();
+  const std::string& shown = chart.CommentText();
+  bool same = false;
+  if (!trade) {
+    expected += "trade: off (input Trade)";
+    same = shown == expected;
+  } else if (m_state != nullptr) {
+    namespace State = Trading::StateField;
+    const int* s = m_state;
+    expected +=
+        "trade: " + std::to_string(s[State::kSends]) + " sent, " +
+        std::to_string(s[State::kModifies]) + " modified, " + std::to_string(s[State::kDeletes]) +
+        " deleted, " + std::to_string(s[State::kCloses]) +
+        " closed; errors: " + std::to_string(s[State::kTransient]) + " transient, " +
+        std::to_string(s[State::kInvalid]) + " invalid, " + std::to_string(s[State::kPermanent]) +
+        " permanent (last " + std::to_string(s[State::kLastError]) + ")";
+    same = shown.compare(0, expected.size(), expected) == 0;
+  }
+  return same ? std::string()
+              : "the comment\n" + shown + "\nwhere the tick's answers make\n" + expected;
+}
 
 std::vector<Script> Scripts() {
   std::vector<Script> scripts;
@@ -217,7 +305,9 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
     if (f.firstDifference.empty())
       f.firstDifference = "tick " + std::to_string(f.ticks) + ": " + what;
   };
+  CommentCheck comments;
   terminal.ObserveImports([&](const Mql4::ImportCall& call) {
+    comments.Observe(call);
     if (call.name != "dllMF") return;
     if (updatedTick != chart.Ticks()) {
       updatedTick = chart.Ticks();
@@ -311,6 +401,12 @@ ExpertFigures RunExpert(const Script& script, Mql4::Factory expert) {
           }
         }
         exited.clear();
+        if (const std::optional<std::string> stale = comments.Check(chart, true)) {
+          ++f.commentChecks;
+          if (!stale->empty() && f.staleComments++ == 0) {
+            f.firstStaleComment = "tick " + std::to_string(f.ticks) + ": " + *stale;
+          }
+        }
         f.maxPositionsPerSide = std::max({f.maxPositionsPerSide, positions[0], positions[1]});
         f.maxPendingPerSide = std::max({f.maxPendingPerSide, pending[0], pending[1]});
         if (withoutStop) ++f.ticksWithPositionWithoutStop;

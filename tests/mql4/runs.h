@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "terminal/terminal.h"
@@ -55,6 +57,30 @@ struct IndicatorFigures {
 };
 IndicatorFigures RunIndicator(const Script& script, Mql4::Factory indicator = &MakeValdremLevels);
 
+// What the expert's comment shows after a tick that reached its mode-2 calls, made from what the
+// tick's calls answered: the bar count and levels of mode 0, the signals of mode 1, the prices of
+// mode 2, the exit level of each open position (mode 3, in the order of the planner's last order
+// block) and the planner's counters. Fed with the expert's library calls.
+class CommentCheck {
+ public:
+  void Observe(const Mql4::ImportCall& call);
+  // After a tick: nothing when the tick ended before its prices; else "" when the chart's comment
+  // is the one expected, or the comment and the text expected.
+  std::optional<std::string> Check(const Mql4::Chart& chart, bool trade);
+
+ private:
+  int m_count = 0;
+  const double* m_breakout = nullptr;
+  const double* m_bands = nullptr;
+  const double* m_rsi = nullptr;
+  const int* m_state = nullptr;
+  bool m_signal[2] = {false, false};
+  double m_pending[2] = {0.0, 0.0};
+  bool m_priced[2] = {false, false};
+  std::vector<double> m_orders;  // the last order block the planner was given
+  std::map<std::tuple<int, double, int>, int> m_points;  // side, open price, open time -> points
+};
+
 // What a run of the expert advisor with Trade on found.
 struct ExpertFigures {
   long long ticks = 0;
@@ -75,6 +101,9 @@ struct ExpertFigures {
   int stopsAgainst = 0;
   long long ticksWithBothSides = 0;
   std::map<std::string, int> messages;  // journal text -> count (request failures left out)
+  long long commentChecks = 0;          // ticks whose comment was compared
+  long long staleComments = 0;          // of them, ticks whose comment was not the expected
+  std::string firstStaleComment;
   int failureLines = 0;
   std::vector<std::string> errors;
 };

@@ -23,6 +23,7 @@ INDICATOR = "Indicators/ValdremLevels.mq4"
 INDICATOR_RUN = "Charts/IndicatorRun.EveryBufferValueEqualsTheReplayTable/%s"
 EXPERT_RUN = "Charts/ExpertRun.TradesAsThePlannerDecidesOnTheReplaysLevels/%s"
 NO_DLLS_RUN = "Programs.WithoutDllImportsSayOnceThatTheyNeedThemAndDoNothingElse"
+SYMBOL_RUN = "Programs.TheExpertFollowsAChangeOfSymbolInItsSyncAndItsComment"
 
 # (fault, file, text, seeded text, what must catch it: "translate", "compile" or a run; the
 # programs to build; where the error must point: "line" at the seeded line, "file" in the file).
@@ -70,6 +71,19 @@ FAULTS = [
     ("RateInfo.time as datetime", INCLUDE,
      "   int               time;\n", "   datetime          time;\n",
      "compile", ["ValdremSample"], "file"),
+    ("the symbol's text kept after a change of symbol", INCLUDE,
+     "ArraySize(vrSyncSymbolText) == 0 || Symbol() != vrSyncSymbol",
+     "ArraySize(vrSyncSymbolText) == 0",
+     SYMBOL_RUN, ["ValdremSample"], None),
+    ("the signals left out of the comment's figures", EXPERT,
+     "   commentFigures[8] = buySignal;\n   commentFigures[9] = sellSignal;\n", "",
+     EXPERT_RUN % "capped", ["ValdremSample"], None),
+    ("the comment's figures kept through OnDeinit", EXPERT,
+     "   ArrayResize(shownFigures, 0);\n", "",
+     SYMBOL_RUN, ["ValdremSample"], None),
+    ("the comment's text kept through OnDeinit", EXPERT,
+     "   Comment(\"\");\n   shownText = \"\";\n", "   Comment(\"\");\n",
+     SYMBOL_RUN, ["ValdremSample"], None),
 ]
 
 FACTORIES = {"ValdremSample": (EXPERT, "MakeValdremSample"),

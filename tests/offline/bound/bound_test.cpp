@@ -100,6 +100,10 @@ TEST(ListWaitBound, AListThatNeverSettlesEndsTheRequestAsNotFound) {
     EXPECT_GE(dialog.titleTick - dialog.firstCountTick, kBoundMs - 50);
     EXPECT_LT(dialog.titleTick - dialog.firstCountTick, kBoundMs + 1000);
 
+    // The dialog left open is modal in a terminal: its menu command opens no second one, and the
+    // next request works the open dialog. Closed here, so that the next request gets a dialog
+    // whose list settles.
+    terminal.CloseDialogs();
     ExpectTheNextRequestServedAtOnce(terminal);
   }
 }
