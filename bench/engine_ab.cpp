@@ -16,8 +16,9 @@
 //
 //   engine_ab count ENGINE.so ROW CALLS
 //
-// makes CALLS calls of one row's work (a, b, d or g) with one build and nothing else, for a count
-// of the instructions of a call: under valgrind --tool=callgrind, dllMF's inclusive count over
+// makes CALLS calls of one row's work (a, b, d or g, or 1, 2 or 3: the mode of that number on the
+// tick's 1,000 bars, both sides in turn) with one build and nothing else, for a count of the
+// instructions of a call: under valgrind --tool=callgrind, dllMF's inclusive count over
 // CALLS + 1 (the caller's first call is a full pass too).
 
 #include <dlfcn.h>
@@ -58,10 +59,11 @@ CallerShape ShapeOf(char row) {
 }
 
 int Count(const char* path, char row, int calls) {
-  EngineCaller caller(row == 'a' ? 1000 : 300, LoadEngine(path), ShapeOf(row));
+  const bool tick = row == 'a' || (row >= '1' && row <= '3');
+  EngineCaller caller(tick ? 1000 : 300, LoadEngine(path), ShapeOf(row));
+  const int mode = row == 'a' ? Mode::kUpdate : row - '0';
   double keep = 0.0;
-  for (int i = 0; i < calls; ++i)
-    keep += row == 'a' ? caller.Call(Mode::kUpdate) : caller.FullPass();
+  for (int i = 0; i < calls; ++i) keep += tick ? caller.Call(mode, i & 1) : caller.FullPass();
   sink = keep;
   return 0;
 }

@@ -95,6 +95,7 @@ class Call {
   double* RsiRow(int r) { return m_rsiBuffers + RowOffset(r); }
   double* RsiLossRow(int r) { return m_rsiLossBuffers + RowOffset(r); }
   double* RsiGainRow(int r) { return m_rsiGainBuffers + RowOffset(r); }
+  int Marker(int element) const { return m_engineState[element]; }
   int& Marker(int element) { return m_engineState[element]; }
 
  private:

@@ -29,9 +29,10 @@ void Steps(LineSteps& s, int from, int to) {
   s.previous = older;
 }
 
-}  // namespace
-
-void BeginExponentialLine(LineSteps& steps, int priceCode, Index d, int last) {
+// The pass's constants and its first step; a pass from the oldest bar seeds the line with the
+// oldest bar's price.
+template <typename Formula>
+void Begin(LineSteps& steps, Index d, int last) {
   double* const line = steps.line;
   // 2.0 / (P + 1) with P + 1 taken exactly (P + 1 overflows an int at the largest period).
   steps.alpha = 2.0 / (static_cast<double>(steps.period) + 1.0);
@@ -40,16 +41,28 @@ void BeginExponentialLine(LineSteps& steps, int priceCode, Index d, int last) {
   // Shifts whose older neighbour is not stored (i + 1 >= 300) compute nothing.
   const Index start = std::min(last <= 2 ? fullStart : d - 1, kStored - 2);
   steps.MoveRow(start);
+  steps.step = &Steps<Formula>;
+  if (start < 0) return;
+  steps.top = static_cast<int>(start);
+  steps.previous = line[start + 1];
+  if (start == fullStart) {
+    steps.previous = PriceSeries<Formula>(steps.Rates(), steps.RateCount())(start + 1);
+    line[start + 1] = steps.previous;
+  }
+}
+
+}  // namespace
+
+void BeginExponentialLine(LineSteps& steps, int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
+}
+
+[[gnu::flatten]] void RunExponentialLine(double* line, int period, int priceCode,
+                                         const RateInfo* rates, int rateCount, int last,
+                                         Index newBars) {
   WithPriceFormula(priceCode, [&](auto formula) {
-    steps.step = &Steps<decltype(formula)>;
-    if (start < 0) return;
-    steps.top = static_cast<int>(start);
-    steps.previous = line[start + 1];
-    // A pass from the oldest bar seeds the line with the oldest bar's price.
-    if (start == fullStart) {
-      steps.previous = PriceSeries<decltype(formula)>(steps.Rates(), steps.RateCount())(start + 1);
-      line[start + 1] = steps.previous;
-    }
+    using Formula = decltype(formula);
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
   });
 }
 

@@ -11,5 +11,8 @@ namespace Engine {
 // shift d - 1, d = rateCount - last. Only shifts whose older neighbour is stored (up to 298) are
 // stepped.
 void BeginExponentialLine(LineSteps& steps, int priceCode, Index d, int last);
+// The same pass begun and stepped at once, down to shift 0 (lines.h, RunLine).
+void RunExponentialLine(double* line, int period, int priceCode, const RateInfo* rates,
+                        int rateCount, int last, Index newBars);
 
 }  // namespace Engine

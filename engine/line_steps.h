@@ -12,6 +12,18 @@ namespace Engine {
 struct LineSteps {
   using StepFunction = void (*)(LineSteps& steps, int from, int to);
 
+  // A pass of `period` bars over `line` (one stored row) on the history `rates` of `rateCount`
+  // bars, the row to be moved by `newBars`: what every method's Begin starts from, with no steps.
+  void Start(double* row, int bars, const RateInfo* rates, int count, Index added) {
+    top = -1;
+    clearTail = false;
+    line = row;
+    newest = rates + (count - 1);
+    oldestShift = count - 1;
+    newBars = added;
+    period = bars;
+  }
+
   // Writes line[from] down to line[to] and moves the state on; the ranges come in turn, from
   // Top() down to 0, each starting below the last.
   void Steps(int from, int to) { step(*this, from, to); }
@@ -22,7 +34,7 @@ struct LineSteps {
     if (clearTail) ClearTail(line, oldestShift + 1, period);
   }
 
-  // The pass, set by BeginLine for every method code (lines.h).
+  // The pass, set by Start for every method code, then by the method's Begin.
   int top;  // the first shift to step; -1: none
   double* line;
   const RateInfo* newest;  // the bar at shift 0
@@ -54,5 +66,19 @@ struct LineSteps {
   double windowSum;    // simple, linear-weighted: the plain sum of the window's prices
   double weightedSum;  // linear-weighted: the sum of the window's prices times their weights
 };
+
+// A method's pass begun and stepped at once, from its first shift down to 0, with no rounds:
+// `begin` is the method's Begin (d = rateCount - last) and `step` its step function, both for one
+// applied price, called directly so that a flattened caller (a method's Run) keeps the pass's state
+// in registers.
+template <void (*begin)(LineSteps& steps, Index d, int last), LineSteps::StepFunction step>
+void RunPass(double* line, int period, const RateInfo* rates, int rateCount, int last,
+             Index newBars) {
+  LineSteps steps;
+  steps.Start(line, period, rates, rateCount, newBars);
+  begin(steps, Index{rateCount} - last, last);
+  if (steps.top >= 0) step(steps, steps.top, 0);
+  steps.Finish();
+}
 
 }  // namespace Engine

@@ -37,30 +37,55 @@ int LinePeriod(const Call& call, int k) {
   return period > 0 ? period : 0;
 }
 
-// The method of each code, by code: Begin sets the steps of its pass (lines.h, BeginLine).
+// The method of each code, by code: Begin sets the steps of its pass (lines.h, BeginLine), Run
+// begins and steps it at once (RunLine).
 using BeginMethod = void (*)(LineSteps& steps, int priceCode, Index d, int last);
 constexpr BeginMethod kBeginOfMethod[] = {&BeginSimpleLine, &BeginExponentialLine,
                                           &BeginSmoothedLine, &BeginLinearWeightedLine};
-static_assert(sizeof(kBeginOfMethod) / sizeof(kBeginOfMethod[0]) == Method::kCount,
-              "one Begin per method code of layout.h, in the order of the codes");
+using RunMethod = void (*)(double* line, int period, int priceCode, const RateInfo* rates,
+                           int rateCount, int last, Index newBars);
+constexpr RunMethod kRunOfMethod[] = {&RunSimpleLine, &RunExponentialLine, &RunSmoothedLine,
+                                      &RunLinearWeightedLine};
+static_assert(sizeof(kBeginOfMethod) / sizeof(kBeginOfMethod[0]) == Method::kCount &&
+                  sizeof(kRunOfMethod) / sizeof(kRunOfMethod[0]) == Method::kCount,
+              "one Begin and one Run per method code of layout.h, in the order of the codes");
+
+bool IsMethod(int method) { return method >= 0 && method < Method::kCount; }
+
+// Band levels at a distance from the value of line k at shift 1; a NaN or a value of 0 or less
+// gives none (the levels then stay as they are: 0.0 from the start of the pass).
+void WriteBandLevels(Call& call, int k) {
+  const double base = call.LineRow(k)[1];
+  if (base > 0.0) {
+    const LineRows& rows = kLines[k];
+    double* const band = call.BandLevels() + 2 * k;
+    const int lower = call.Plain(rows.lowerDistance);
+    const int upper = call.Plain(rows.upperDistance);
+    if (lower > 0) band[0] = base - call.Distance(lower);
+    if (upper > 0) band[1] = base + call.Distance(upper);
+  }
+}
 
 }  // namespace
 
 void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
                const RateInfo* rates, int rateCount, int last, Index newBars) {
-  steps.top = -1;
-  steps.clearTail = false;
-  steps.line = line;
-  steps.newest = rates + (rateCount - 1);
-  steps.oldestShift = rateCount - 1;
-  steps.newBars = newBars;
-  steps.period = period;
-  if (method < 0 || method >= Method::kCount) {
+  steps.Start(line, period, rates, rateCount, newBars);
+  if (IsMethod(method)) {
+    kBeginOfMethod[method](steps, priceCode, Index{rateCount} - last, last);
+  } else {
     // No pass: the row moves all the same.
     ShiftNewest(line, newBars);
-    return;
   }
-  kBeginOfMethod[method](steps, priceCode, Index{rateCount} - last, last);
+}
+
+void RunLine(double* line, int period, int method, int priceCode, const RateInfo* rates,
+             int rateCount, int last, Index newBars) {
+  if (IsMethod(method)) {
+    kRunOfMethod[method](line, period, priceCode, rates, rateCount, last, newBars);
+  } else {
+    ShiftNewest(line, newBars);
+  }
 }
 
 MovingAverageUpdate::MovingAverageUpdate(Call& call) {
@@ -95,19 +120,40 @@ MovingAverageUpdate::MovingAverageUpdate(Call& call) {
 void MovingAverageUpdate::Finish(Call& call) {
   for (int k = 0; k < Layout::kLineCount; ++k) {
     if (!m_lines[k].computing) continue;
-    const LineRows& rows = kLines[k];
     m_lines[k].steps.Finish();
-    // Band levels at a distance from the value at shift 1; a NaN or a value of 0 or less gives
-    // none.
-    const double base = call.LineRow(k)[1];
-    if (base > 0.0) {
-      double* const band = call.BandLevels() + 2 * k;
-      const int lower = call.Plain(rows.lowerDistance);
-      const int upper = call.Plain(rows.upperDistance);
-      if (lower > 0) band[0] = base - call.Distance(lower);
-      if (upper > 0) band[1] = base + call.Distance(upper);
-    }
-    call.Marker(rows.marker) = WrapSub(call.RateCount(), 2);
+    WriteBandLevels(call, k);
+    call.Marker(kLines[k].marker) = WrapSub(call.RateCount(), 2);
+  }
+}
+
+bool SteadyMovingAverages::Plan(const Call& call) {
+  const int rateCount = call.RateCount();
+  for (int k = 0; k < Layout::kLineCount; ++k) {
+    Line& line = m_lines[k];
+    line.period = LinePeriod(call, k);
+    if (line.period == 0) continue;
+    // New bars, a marker reset or a history that shrank: the general pass.
+    if (call.Marker(kLines[k].marker) != rateCount - 2) return false;
+    line.computing = rateCount > line.period;
+    line.method = call.Replicated(kLines[k].method);
+    line.priceCode = call.Replicated(kLines[k].price);
+  }
+  return true;
+}
+
+void SteadyMovingAverages::Run(Call& call) const {
+  const int rateCount = call.RateCount();
+  for (int k = 0; k < Layout::kLineCount; ++k) {
+    const Line& line = m_lines[k];
+    if (line.period == 0) continue;
+    double* const band = call.BandLevels() + 2 * k;
+    band[0] = 0.0;
+    band[1] = 0.0;
+    if (!line.computing) continue;
+    // The start hint of a marker at rateCount - 2; nothing to move. The marker stays.
+    RunLine(call.LineRow(k), line.period, line.method, line.priceCode, call.Rates(), rateCount,
+            rateCount - 3, 0);
+    WriteBandLevels(call, k);
   }
 }
 

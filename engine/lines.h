@@ -15,6 +15,11 @@ namespace Engine {
 void BeginLine(LineSteps& steps, double* line, int period, int method, int priceCode,
                const RateInfo* rates, int rateCount, int last, Index newBars);
 
+// The same pass begun and stepped at once, from its first shift down to 0, with no rounds, the row
+// moved by `newBars` where the pass needs it.
+void RunLine(double* line, int period, int method, int priceCode, const RateInfo* rates,
+             int rateCount, int last, Index newBars);
+
 // Both moving-average lines of mode 0, in three parts, so that their stored shifts can be stepped
 // in the same rounds as the RSI lines' (update.cpp): the constructor reads the settings, moves the
 // lines on new bars and begins each line that computes; Steps steps every line that reaches the
@@ -49,6 +54,28 @@ class MovingAverageUpdate {
   };
   Line m_lines[Layout::kLineCount];
   bool m_dividingChain = false;
+};
+
+// Both moving-average lines of mode 0 on a steady tick (update.cpp): a call on the same bar as
+// the pass before it, which left each line's marker at rateCount - 2. Each line's pass (RunLine)
+// then starts at shift 3 at most, with nothing to move, and runs without the rounds' bookkeeping:
+// most lines recompute their newest two to four shifts from the values stored above them. Plan
+// reads the settings and returns false, having written nothing, where a line is not in that state;
+// Run then does what MovingAverageUpdate does on such a call.
+class SteadyMovingAverages {
+ public:
+  // rateCount is at least kSteadyBars (update.h).
+  bool Plan(const Call& call);
+  void Run(Call& call) const;
+
+ private:
+  struct Line {
+    int period;  // 0: the line is off
+    int method;
+    int priceCode;
+    bool computing;  // false: the history is not longer than the period
+  };
+  Line m_lines[Layout::kLineCount];
 };
 
 }  // namespace Engine

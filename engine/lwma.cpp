@@ -102,4 +102,13 @@ void BeginLinearWeightedLine(LineSteps& steps, int priceCode, Index d, int last)
   WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
 }
 
+[[gnu::flatten]] void RunLinearWeightedLine(double* line, int period, int priceCode,
+                                            const RateInfo* rates, int rateCount, int last,
+                                            Index newBars) {
+  WithPriceFormula(priceCode, [&](auto formula) {
+    using Formula = decltype(formula);
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
+  });
+}
+
 }  // namespace Engine

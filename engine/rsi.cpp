@@ -245,4 +245,67 @@ void RsiUpdate::Finish(Call& call) {
   }
 }
 
+bool SteadyRsi::Plan(const Call& call) {
+  const int rateCount = call.RateCount();
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    const RsiRows& rows = kRsiLines[r];
+    RsiPass& pass = m_passes[r];
+    m_active[r] = false;
+    m_levelsOff[r] = false;
+    pass.period = call.Replicated(rows.period);
+    if (pass.period <= 0) continue;
+    if (call.Plain(rows.threshold) <= 0) {
+      m_levelsOff[r] = true;
+      continue;
+    }
+    // New bars, a marker reset or a history that shrank: the general pass.
+    if (call.Marker(rows.marker) != rateCount - 2) return false;
+    // A history not longer than the period computes nothing.
+    if (pass.period >= rateCount) continue;
+    // A pass that starts at its seed (rateCount - P - 1 of 1 or less).
+    if (pass.period > rateCount - 3) return false;
+    m_active[r] = true;
+    pass.top = 1;
+    pass.priceCode = call.Replicated(rows.price);
+  }
+  return true;
+}
+
+void SteadyRsi::Run(Call& call) {
+  double shiftOnePrice[Layout::kLineCount];
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (m_levelsOff[r]) {
+      call.RsiLevels()[2 * r] = 0.0;
+      call.RsiLevels()[2 * r + 1] = 0.0;
+    }
+    if (!m_active[r]) continue;
+    RsiPass& pass = m_passes[r];
+    pass.rsi = call.RsiRow(r);
+    pass.loss = call.RsiLossRow(r);
+    pass.gain = call.RsiGainRow(r);
+    pass.olderWeight = Splat(static_cast<double>(pass.period - 1));
+    pass.divisor = Splat(pass.period);
+    pass.averages = _mm_set_pd(pass.loss[2], pass.gain[2]);
+    // The changes at shifts 0 and 1: one walk for both lines where they follow the same price.
+    const bool shared = r == 1 && m_active[0] && m_passes[0].priceCode == pass.priceCode;
+    if (shared) {
+      pass.changes = m_passes[0].changes;
+      shiftOnePrice[r] = shiftOnePrice[0];
+      continue;
+    }
+    WithPriceFormula(pass.priceCode, [&](auto formula) {
+      using Formula = decltype(formula);
+      const RateInfo* const newest = call.Rates() + (call.RateCount() - 1);
+      WalkChanges<Formula>(newest, 1, m_changes[r]);
+      shiftOnePrice[r] = Formula{}(newest[-1]);
+    });
+    pass.changes = m_changes[r];
+  }
+  const bool identical = m_active[0] && m_active[1] && Identical(m_passes[0], m_passes[1]);
+  Smooth(m_passes, m_active, identical, 1, 0);
+  for (int r = 0; r < Layout::kLineCount; ++r) {
+    if (m_active[r]) FinishLine(call, r, m_passes[r], shiftOnePrice[r]);
+  }
+}
+
 }  // namespace Engine

@@ -35,4 +35,21 @@ class RsiUpdate {
   double m_changes[Layout::kLineCount][kStored - 1];
 };
 
+// Both RSI lines of mode 0 on a steady tick (update.cpp): a call on the same bar as the pass
+// before it, which left each line's marker at rateCount - 2. Each line then smooths shifts 1 and
+// 0 from the averages stored at shift 2. Plan reads the settings and returns false, having written
+// nothing, where a line is not in that state; Run then does what RsiUpdate does on such a call.
+class SteadyRsi {
+ public:
+  // rateCount is at least kSteadyBars (update.h).
+  bool Plan(const Call& call);
+  void Run(Call& call);
+
+ private:
+  RsiSmoothing::RsiPass m_passes[Layout::kLineCount];
+  bool m_active[Layout::kLineCount];
+  bool m_levelsOff[Layout::kLineCount];  // a threshold of 0 or less: levels 0.0, nothing else
+  double m_changes[Layout::kLineCount][2];
+};
+
 }  // namespace Engine

@@ -56,6 +56,7 @@ void Begin(LineSteps& steps, Index d, int last) {
   int top = static_cast<int>(std::max<Index>(d - 1, period));
   const RateInfo* entering = steps.newest - top;
   double sum = 0.0;
+#pragma GCC unroll 4
   for (int n = 1; n < period; ++n) {
     sum = AddFirst(sum, Formula{}(*entering));
     ++entering;
@@ -81,6 +82,14 @@ void Begin(LineSteps& steps, Index d, int last) {
 
 void BeginSimpleLine(LineSteps& steps, int priceCode, Index d, int last) {
   WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
+}
+
+[[gnu::flatten]] void RunSimpleLine(double* line, int period, int priceCode, const RateInfo* rates,
+                                    int rateCount, int last, Index newBars) {
+  WithPriceFormula(priceCode, [&](auto formula) {
+    using Formula = decltype(formula);
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
+  });
 }
 
 }  // namespace Engine

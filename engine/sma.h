@@ -12,5 +12,8 @@ namespace Engine {
 // steps. A pass from the oldest bar (last < 1) clears, when finished, the shifts whose window
 // reaches past it.
 void BeginSimpleLine(LineSteps& steps, int priceCode, Index d, int last);
+// The same pass begun and stepped at once, down to shift 0 (lines.h, RunLine).
+void RunSimpleLine(double* line, int period, int priceCode, const RateInfo* rates, int rateCount,
+                   int last, Index newBars);
 
 }  // namespace Engine

@@ -31,9 +31,9 @@ void Steps(LineSteps& s, int from, int to) {
   s.previous = mean;
 }
 
-}  // namespace
-
-void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int /*last*/) {
+// The pass's constants and its start: a pass from the seed sums the P oldest prices first.
+template <typename Formula>
+void Begin(LineSteps& steps, Index d, int /*last*/) {
   double* const line = steps.line;
   const int period = steps.period;
   steps.olderWeight = static_cast<double>(period - 1);
@@ -45,26 +45,39 @@ void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int /*last*/) {
   if (i >= kStored - 1 && i != seed) i = seed;
   // The first shift stepped: below the seed's stored shift, or i.
   steps.MoveRow(i == seed ? std::min(seed, kStored - 1) - 1 : i);
+  steps.step = &Steps<Formula>;
+  if (i < 0) return;
+  if (i != seed) {
+    steps.top = static_cast<int>(i);
+    steps.previous = line[i + 1];
+    return;
+  }
+  // The sum of the P oldest prices; their stored shifts are cleared. From a seed beyond the stored
+  // shifts the sum is carried unchanged down to shift 299.
+  const PriceSeries<Formula> price(steps.Rates(), steps.RateCount());
+  double sum = 0.0;
+  for (Index j = 0; j < p; ++j) {
+    sum = AddFirst(sum, price(seed + j));
+    if (seed + j < kStored) line[seed + j] = 0.0;
+  }
+  const Index at = std::min(seed, kStored - 1);
+  steps.previous = sum / period;
+  line[at] = steps.previous;
+  steps.top = static_cast<int>(at) - 1;
+}
+
+}  // namespace
+
+void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int last) {
+  WithPriceFormula(priceCode, [&](auto formula) { Begin<decltype(formula)>(steps, d, last); });
+}
+
+[[gnu::flatten]] void RunSmoothedLine(double* line, int period, int priceCode,
+                                      const RateInfo* rates, int rateCount, int last,
+                                      Index newBars) {
   WithPriceFormula(priceCode, [&](auto formula) {
-    steps.step = &Steps<decltype(formula)>;
-    if (i < 0) return;
-    if (i != seed) {
-      steps.top = static_cast<int>(i);
-      steps.previous = line[i + 1];
-      return;
-    }
-    // The sum of the P oldest prices; their stored shifts are cleared. From a seed beyond the
-    // stored shifts the sum is carried unchanged down to shift 299.
-    const PriceSeries<decltype(formula)> price(steps.Rates(), steps.RateCount());
-    double sum = 0.0;
-    for (Index j = 0; j < p; ++j) {
-      sum = AddFirst(sum, price(seed + j));
-      if (seed + j < kStored) line[seed + j] = 0.0;
-    }
-    const Index at = std::min(seed, kStored - 1);
-    steps.previous = sum / period;
-    line[at] = steps.previous;
-    steps.top = static_cast<int>(at) - 1;
+    using Formula = decltype(formula);
+    RunPass<&Begin<Formula>, &Steps<Formula>>(line, period, rates, rateCount, last, newBars);
   });
 }
 

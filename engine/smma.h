@@ -11,5 +11,8 @@ namespace Engine {
 // d = rateCount - last; between the seed and shift 299 the seed sum is carried without storing.
 // The start hint enters through d alone.
 void BeginSmoothedLine(LineSteps& steps, int priceCode, Index d, int last);
+// The same pass begun and stepped at once, down to shift 0 (lines.h, RunLine).
+void RunSmoothedLine(double* line, int period, int priceCode, const RateInfo* rates, int rateCount,
+                     int last, Index newBars);
 
 }  // namespace Engine

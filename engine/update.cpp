@@ -1,5 +1,6 @@
 // The update pass of mode 0: the moving-average lines, the channel and the RSI lines, in that
-// order, their stored shifts stepped in shared rounds, then the lines' levels.
+// order, their stored shifts stepped in shared rounds, then the lines' levels; on a steady tick
+// (the same bar as the pass before) each line's few newest shifts at once, without the rounds.
 //
 // Each part's work is in its own file (lines.cpp and the method files, channel.cpp, rsi.cpp); this
 // file decides when each part runs. The parts write disjoint parts of the caller's blocks, so the
@@ -32,9 +33,24 @@ constexpr int kShiftsPerRoundDividingChain = 4;
 
 }  // namespace
 
+void UpdatePass(Call& call) {
+  if (!SteadyTickPass(call)) GeneralPass(call);
+}
+
+bool SteadyTickPass(Call& call) {
+  if (call.RateCount() < kSteadyBars) return false;
+  SteadyMovingAverages averages;
+  SteadyRsi rsi;
+  if (!averages.Plan(call) || !rsi.Plan(call)) return false;
+  averages.Run(call);
+  UpdateChannel(call);
+  rsi.Run(call);
+  return true;
+}
+
 // Flattened: the RSI smoothing of each round (rsi_smoothing.h) is compiled into the loop of rounds
 // rather than called once per round.
-[[gnu::flatten]] void UpdatePass(Call& call) {
+[[gnu::flatten]] void GeneralPass(Call& call) {
   // The lines begin: each reads its settings, moves its rows on new bars and starts its pass
   // (seeds, windows above the stored shifts). The channel's levels come from the bars alone.
   MovingAverageUpdate averages(call);
