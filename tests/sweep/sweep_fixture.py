@@ -40,12 +40,12 @@ def window_lines(lines, first, last):
 # The summary's lines, with 17 significant digits (--precision full), as the table's figures.
 _NUMBER = r"([-+]?(?:\d+(?:\.\d*)?(?:e[-+]?\d+)?|nan|inf))"
 _PATTERNS = [
-    (r"^replay: (\d+) bars from .* \((\d+) ticks\)$", ("bars", "ticks")),
+    (r"^replay: (\d+) bars? from .* \((\d+) ticks?\)$", ("bars", "ticks")),
     (r"^attach: the chart held (\d+) bars? when the engine was attached \(bar (\d+),",
      ("attachChart", "attachBar")),
-    (r"^warm-up: (\d+) bars before", ("warmUpBars",)),
-    (r"^short history \(status \d+\): (\d+) bars", ("shortHistoryBars",)),
-    (r"^signals: buy on (\d+) bars, sell on (\d+) bars$", ("buySignalBars", "sellSignalBars")),
+    (r"^warm-up: (\d+) bars? before", ("warmUpBars",)),
+    (r"^short history \(status \d+\): (\d+) bars?", ("shortHistoryBars",)),
+    (r"^signals: buy on (\d+) bars?, sell on (\d+) bars?$", ("buySignalBars", "sellSignalBars")),
     (r"^trade requests: (\d+) sent, (\d+) modified, (\d+) deleted, (\d+) closed$",
      ("requestsSent", "requestsModified", "requestsDeleted", "requestsClosed")),
     (r"^orders \(.*\): (\d+) filled, (\d+) closed at their exit level, (\d+) at their stop loss, "
