@@ -58,7 +58,8 @@ FormatArgument MakeFormatArgument(double v) {
 FormatArgument MakeFormatArgument(float v) { return MakeFormatArgument(static_cast<double>(v)); }
 
 // convert/stringformat: %[flags][width][.precision][h|l|ll|I32|I64]type. An argument of another
-// kind than its specification is converted to it ("the result is undefined" in the reference).
+// kind than its conversion's type is converted to that type ("the result is undefined" in the
+// reference).
 std::string Format(const std::string& format, const std::vector<FormatArgument>& args) {
   std::string out;
   std::size_t next = 0;
@@ -73,15 +74,15 @@ std::string Format(const std::string& format, const std::vector<FormatArgument>&
       continue;
     }
     std::size_t j = i + 1;
-    std::string spec = "%";
-    while (j < format.size() && std::strchr("-+ #0", format[j])) spec += format[j++];
+    std::string conversion = "%";
+    while (j < format.size() && std::strchr("-+ #0", format[j])) conversion += format[j++];
     while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-      spec += format[j++];
+      conversion += format[j++];
     }
     if (j < format.size() && format[j] == '.') {
-      spec += format[j++];
+      conversion += format[j++];
       while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-        spec += format[j++];
+        conversion += format[j++];
       }
     }
     for (const char* size : {"I64", "I32", "ll", "l", "h"}) {
@@ -90,11 +91,10 @@ std::string Format(const std::string& format, const std::vector<FormatArgument>&
         break;
       }
     }
-    if (j >= format.size()) throw CriticalError("StringFormat: incomplete specification");
+    if (j >= format.size()) throw CriticalError("StringFormat: incomplete conversion");
     const char type = format[j];
     i = j;
-    if (next >= args.size())
-      throw CriticalError("StringFormat: fewer arguments than specifications");
+    if (next >= args.size()) throw CriticalError("StringFormat: fewer arguments than conversions");
     const FormatArgument& a = args[next++];
     char text[512];
     const auto integer =
@@ -103,31 +103,31 @@ std::string Format(const std::string& format, const std::vector<FormatArgument>&
     switch (type) {
       case 'd':
       case 'i':
-        std::snprintf(text, sizeof text, (spec + "lld").c_str(), integer);
+        std::snprintf(text, sizeof text, (conversion + "lld").c_str(), integer);
         break;
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        std::snprintf(text, sizeof text, (spec + "ll" + type).c_str(),
+        std::snprintf(text, sizeof text, (conversion + "ll" + type).c_str(),
                       static_cast<unsigned long long>(integer));
         break;
       case 'c':
-        std::snprintf(text, sizeof text, (spec + "c").c_str(), static_cast<int>(integer));
+        std::snprintf(text, sizeof text, (conversion + "c").c_str(), static_cast<int>(integer));
         break;
       case 'e':
       case 'E':
       case 'f':
       case 'g':
       case 'G':
-        std::snprintf(text, sizeof text, (spec + type).c_str(), real);
+        std::snprintf(text, sizeof text, (conversion + type).c_str(), real);
         break;
       case 's': {
         std::string value = a.text;
         if (a.kind == FormatArgument::kInteger) value = std::to_string(a.integer);
         if (a.kind == FormatArgument::kUnsigned) value = std::to_string(a.integer);
         if (a.kind == FormatArgument::kReal) AppendText(value, a.real);
-        std::snprintf(text, sizeof text, (spec + "s").c_str(), value.c_str());
+        std::snprintf(text, sizeof text, (conversion + "s").c_str(), value.c_str());
         break;
       }
       default:
