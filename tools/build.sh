@@ -3,8 +3,8 @@
 # advisors and indicators, valdrem_replay.exe with its sample history and settings and the install
 # text, laid out as the terminal's data folder, and one zip of them named with the version
 # (VERSION), its entries dated with the commit. The build folder keeps the
-# unstripped DLL for debugging (build/win32/bin). Then builds libvaldrem_engine.so for Linux and
-# runs the replay tool on the sample history: its summary and charts show what the sample
+# unstripped DLL for debugging (build/win32/bin). Then builds libvaldrem_engine.so and
+# libvaldrem_tool.so for Linux (the Python package loads both) and runs the replay tool on the sample history: its summary and charts show what the sample
 # settings do.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,11 +17,11 @@ cp -r build/win32/bundle dist
 echo "built: dist/ ($(cat VERSION)):"
 (cd dist && find . -type f | sed 's|^\./|  |' | sort)
 
-# For Linux: the engine as a shared library (Python, backtests) and the replay tool, which runs
-# on the sample history shipped in the repository.
+# For Linux: the engine as a shared library (Python, backtests), the replay's library for the
+# Python package, and the replay tool, which runs on the sample history shipped in the repository.
 cmake --preset native >/dev/null
-cmake --build --preset native -j"$(nproc)" --target valdrem_engine valdrem_replay
-echo "built: build/native/engine/libvaldrem_engine.so"
+cmake --build --preset native -j"$(nproc)" --target valdrem_engine valdrem_tool valdrem_replay
+echo "built: build/native/engine/libvaldrem_engine.so, build/native/replay/libvaldrem_tool.so"
 mkdir -p build/replay
 build/native/replay/valdrem_replay \
   --history replay/samples/eurusd_h1.csv --settings replay/samples/eurusd_h1.settings \
