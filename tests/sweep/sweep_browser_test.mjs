@@ -14,28 +14,13 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-const SKIP = 77;
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const name of ["python", "package", "history", "settings", "modules", "out"]) {
-  if (!args[name]) {
-    console.error("sweep_browser_test: --" + name + " is missing");
-    process.exit(2);
-  }
-}
+import { checks, finish, readArgs, startBrowser } from "../support/browser.mjs";
 
-let chromium;
-try {
-  chromium = createRequire(path.resolve(args.modules, "package.json"))("playwright-core").chromium;
-} catch (e) {
-  console.error("FAILED: playwright-core is not in " + args.modules + ": run bash tools/setup.sh");
-  process.exit(1);
-}
+const args = readArgs("sweep_browser_test", ["python", "package", "history", "settings", "modules", "out"]);
 
 // ---- the sweep: the sample's settings with two parameters of three and two values
 fs.mkdirSync(args.out, { recursive: true });
@@ -57,35 +42,9 @@ const rows = lines.slice(1).map((line) => {
 });
 
 // ---- the browser
-const browserArgs = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-  "--font-render-hinting=none", "--force-color-profile=srgb"];
-const executable = process.env.VALDREM_CHROMIUM || "/usr/bin/chromium";
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "valdrem-chromium-"));
-let context;
-try {
-  if (!fs.existsSync(executable)) throw new Error(executable + " is not installed");
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: executable, args: browserArgs, headless: true,
-    viewport: { width: 1280, height: 1000 }, deviceScaleFactor: 1, reducedMotion: "reduce",
-  });
-} catch (e) {
-  console.log("SKIPPED: Chromium cannot start here: " + String(e.message).split("\n")[0]);
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(SKIP);
-}
-
-let passed = 0, failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log("ok: " + name);
-  } catch (e) {
-    failed += 1;
-    console.log("FAILED: " + name + "\n" + (e.stack || e));
-  }
-}
+const browser = await startBrowser(args.modules, { width: 1280, height: 1000 });
+const { context } = browser;
+const { check, counts } = checks();
 
 const page = await context.newPage();
 const problems = [];
@@ -149,8 +108,5 @@ await check("the page loads with no console error and no request", async () => {
 
 await page.screenshot({ path: path.join(args.out, "sweep_report.png"), fullPage: true });
 console.log("screenshot: " + path.join(args.out, "sweep_report.png"));
-await context.close();
-fs.rmSync(profile, { recursive: true, force: true });
 fs.rmSync(work, { recursive: true, force: true });
-console.log(passed + " passed, " + failed + " failed");
-process.exit(failed ? 1 : 0);
+await finish(browser, counts);

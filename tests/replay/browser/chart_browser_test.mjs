@@ -18,14 +18,13 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { checks, finish, readArgs, startBrowser } from "../../support/browser.mjs";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const reference = path.join(here, "chart_fixture_page.png");
-const SKIP = 77;
 
 // A screenshot matches when at most 0.1% of its pixels differ from the stored one by more than
 // 40 (of 255) in a colour channel: room for anti-aliasing and font hinting, none for a series
@@ -33,22 +32,7 @@ const SKIP = 77;
 const CHANNEL_TOLERANCE = 40;
 const PIXEL_SHARE = 0.001;
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const name of ["replay", "fixture", "samples", "modules", "out"]) {
-  if (!args[name]) {
-    console.error("chart_browser_test: --" + name + " is missing");
-    process.exit(2);
-  }
-}
-
-let chromium;
-try {
-  chromium = createRequire(path.resolve(args.modules, "package.json"))("playwright-core").chromium;
-} catch (e) {
-  console.error("FAILED: playwright-core is not in " + args.modules + ": run bash tools/setup.sh");
-  process.exit(1);
-}
+const args = readArgs("chart_browser_test", ["replay", "fixture", "samples", "modules", "out"]);
 
 // ---- the files: the sample's table and charts, the fixture's charts
 fs.mkdirSync(args.out, { recursive: true });
@@ -94,35 +78,9 @@ function readCsv(file) {
 }
 
 // ---- the browser
-const browserArgs = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-  "--font-render-hinting=none", "--force-color-profile=srgb"];
-const executable = process.env.VALDREM_CHROMIUM || "/usr/bin/chromium";  // another one to try
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "valdrem-chromium-"));
-let context;
-try {
-  if (!fs.existsSync(executable)) throw new Error(executable + " is not installed");
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: executable, args: browserArgs, headless: true,
-    viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, reducedMotion: "reduce",
-  });
-} catch (e) {
-  console.log("SKIPPED: Chromium cannot start here: " + String(e.message).split("\n")[0]);
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(SKIP);
-}
-
-let passed = 0, failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log("ok: " + name);
-  } catch (e) {
-    failed += 1;
-    console.log("FAILED: " + name + "\n" + (e.stack || e));
-  }
-}
+const browser = await startBrowser(args.modules, { width: 1280, height: 800 });
+const { context } = browser;
+const { check, counts } = checks();
 
 // A page of the context that records console errors, page errors and every request that is not
 // the page's own file.
@@ -463,7 +421,4 @@ await check("pictures of the sample's charts", async () => {
   }
 });
 
-await context.close();
-fs.rmSync(profile, { recursive: true, force: true });
-console.log(passed + " passed, " + failed + " failed");
-process.exit(failed ? 1 : 0);
+await finish(browser, counts);
